@@ -387,8 +387,11 @@ public:
     // saved file. A null tab name opens a design that had no name: it comes back as "Untitled"
     // with the number it had (`untitledNumber`, 0 when none is known) when no other tab shows
     // that number, else with the smallest free one. It takes the place of the tab shown when that
-    // one is untouched (the empty scene of the start). True when it opened.
-    bool openRecoveredScene(const std::string& path, const char* tabName, unsigned untitledNumber);
+    // one is untouched (the empty scene of the start). True when it opened; `adopted` tells
+    // whether the scene took the file as its own recovery copy (it then stays until a newer copy
+    // is whole) rather than leave it to the caller to remove.
+    bool openRecoveredScene(const std::string& path, const char* tabName, unsigned untitledNumber,
+                            bool* adopted = nullptr);
     // A scene the user has done nothing with: no models, no step to undo or redo, no file.
     static bool isUntouchedScene(const SRscene& scene);
 

@@ -387,8 +387,11 @@ bool DesignScreen::isUntouchedScene(const SRscene& scene)
         && !scene.undoHistory.canRedo() && scene.storageKind == SRscene::STORAGE_NONE && !scene.storagePath.is_absolute();
 }
 
-bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabName, unsigned untitledNumber)
+bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabName, unsigned untitledNumber,
+                                      bool* adopted)
 {
+    if (adopted)
+        *adopted = false;
     const SRscene* shown = currentScene();
     const int16_t untouched = shown && isUntouchedScene(*shown) ? shown->sceneId : int16_t(-1);
     if (!openSceneFromHD(path.c_str(), false, tabName))
@@ -415,6 +418,11 @@ bool DesignScreen::openRecoveredScene(const std::string& path, const char* tabNa
     // The recovered work is in no saved file: closing its tab or quitting must ask first.
     if (scene) {
         scene->undoHistory.setChanged(true);
+        // The copy it came from stays its recovery copy until a newer one is whole: a run that
+        // ends before then (a big design's copy takes seconds) still leaves it to recover.
+        const bool adoptedCopy = scene->adoptRecoveryCopy(filesystem::path(path).filename());
+        if (adopted)
+            *adopted = adoptedCopy;
         onCurrentSceneChanged();
         SDL_Log("Recovered design opened as %s", selectedTabDisplayName().c_str());
     }

@@ -157,14 +157,17 @@ void RecoveredDocumentsWindow::onSelectionListAction()
     // list shows too, unless another tab shows that number meanwhile.
     const std::string untitledText = sui::Engine::translated("Untitled");
     const bool untitled = strutil::stringStartsWith(shown, untitledText.c_str());
-    if (!designScreen->openRecoveredScene(path, untitled ? nullptr : shown.c_str(), untitledNumber(shown, untitledText))) {
+    bool adopted = false;
+    if (!designScreen->openRecoveredScene(path, untitled ? nullptr : shown.c_str(), untitledNumber(shown, untitledText),
+                                          &adopted)) {
         // The autosave stays on disk and in the list, so the user can try again or discard it.
         list->selectItem(nullptr, false);
         list->update();
         return;
     }
+    // A file the open scene took as its own recovery copy stays until a newer copy replaces it.
     const std::string normalised = filesystem::path(path).str('/');
-    if (std::remove(normalised.c_str()) != 0)
+    if (!adopted && std::remove(normalised.c_str()) != 0)
         SDL_Log("Cannot remove the recovered autosave %s", normalised.c_str());
     removeItem(item);
     closeWhenEmpty();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <new>
 #include <set>
@@ -730,36 +731,89 @@ void SR3Dcanvas::keepChangedScenesForRecovery(const std::string& why, uint64_t w
 {
     const auto until = waitMs == UINT64_MAX ? std::chrono::steady_clock::time_point::max()
                                             : std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    auto waitForWrites = [&] {
-        if (!autosaver)
-            return true;
-        if (until == std::chrono::steady_clock::time_point::max()) {
-            autosaver->finish();
-            return true;
-        }
-        return autosaver->finishBy(until);
+    if (!autosaver)
+        autosaver = std::make_unique<SceneAutosaver>();
+    const std::vector<std::string> names = mainScreen ? mainScreen->tabDisplayNames() : std::vector<std::string>();
+    const std::string author = mainScreen ? mainScreen->getUserEmail() : std::string();
+    struct Kept {
+        SRscene* scene = nullptr;
+        SRscene::AutosaveTarget target;
+        std::shared_ptr<SceneSnapshot> snapshot;
+        size_t size = 0;
     };
-    // A write still running holds an older copy: the newest state is written after it.
-    waitForWrites();
-    autosaveChangedScenes();
-    if (!waitForWrites())
-        SDL_Log("Quit without asking: not every recovery copy was written in time; the last one written of each stays");
-    auto remover = TemporaryFileRemover::getInstance();
+    std::vector<Kept> kept;
     std::string folder;
-    for (const auto& scene : scenes) {
-        if (!scene->undoHistory.isChanged() || scene->autosavePath.empty() || !hasTab(scene->sceneId))
+    // The tabs show the scenes that have one in their order: the n-th such scene is the n-th tab.
+    size_t tab = 0;
+    for (const auto& owned : scenes) {
+        SRscene& scene = *owned;
+        if (!hasTab(scene.sceneId))
             continue;
-        if (scenesToKeep && scenesToKeep->count(scene->sceneId) == 0)
+        const size_t tabIndex = tab++;
+        if (!scene.undoHistory.isChanged() || (scenesToKeep && scenesToKeep->count(scene.sceneId) == 0))
             continue;
-        folder = scene->autosaveFolder();
-        const std::string path = folder + "/" + scene->autosavePath;
-        remover->forgetTemporaryFile(path);
-        SDL_Log("Quit without asking: \"%s\" is kept for recovery at the next start", path.c_str());
+        Kept copy;
+        copy.scene = &scene;
+        copy.target = scene.autosaveTarget(tabIndex < names.size() ? names[tabIndex] : scene.models.name);
+        if (copy.target.path.empty())
+            continue;
+        folder = scene.autosaveFolder();
+        if (folder.empty() || !futils::makePrivateFolder(folder))
+            SDL_Log("Cannot keep the autosave folder %s private", folder.c_str());
+        // A scene in the middle of a stretch shows a preview, not the document: its last copy
+        // stands for it.
+        if (scene.tool != SRscene::TOOL_STRETCHING) {
+            try {
+                copy.snapshot = std::make_shared<SceneSnapshot>(scene);
+                for (const auto& mesh : copy.snapshot->meshPool()->meshList)
+                    copy.size += mesh.verts.size() + mesh.indices.size();
+            } catch (const std::bad_alloc&) {
+                SDL_Log("Autosave of \"%s\" skipped: not enough memory to copy the scene", copy.target.path.c_str());
+                copy.snapshot.reset();
+            }
+        }
+        kept.push_back(std::move(copy));
+    }
+    // The smallest first, each on the last copies' own worker: a big copy (or one the rounds are
+    // still writing) cannot use up the time the small ones need.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.size < b.size; });
+    for (Kept& copy : kept)
+        if (copy.snapshot)
+            autosaver->queueLast(copy.target.path, copy.target.replaced, copy.snapshot, author);
+    if (until == std::chrono::steady_clock::time_point::max())
+        autosaver->finish();
+    else if (!autosaver->finishBy(until))
+        SDL_Log("Quit without asking: not every recovery copy was written in time");
+    // Each design is said to be kept only when a whole copy of it is on disk; one whose last copy
+    // did not end in time keeps the copy written before, if any, and the log says which.
+    auto remover = TemporaryFileRemover::getInstance();
+    for (const Kept& copy : kept) {
+        const std::string& path = copy.target.path;
+        std::error_code error;
+        if (copy.snapshot && autosaver->writtenWhole(path)) {
+            remover->forgetTemporaryFile(path);
+            SDL_Log("Quit without asking: \"%s\" is kept for recovery at the next start", path.c_str());
+        } else if (std::filesystem::exists(path, error)) {
+            remover->forgetTemporaryFile(path);
+            SDL_Log("Quit without asking: the last changes of \"%s\" were not written in time; the copy written "
+                    "before them is kept for recovery", path.c_str());
+        } else if (!copy.target.replaced.empty() && std::filesystem::exists(copy.target.replaced, error)) {
+            remover->forgetTemporaryFile(copy.target.replaced);
+            SDL_Log("Quit without asking: the last changes of \"%s\" were not written in time; its copy under its "
+                    "former name \"%s\" is kept for recovery", path.c_str(), copy.target.replaced.c_str());
+        } else {
+            SDL_Log("Quit without asking: \"%s\" could not be kept: no copy of it was written in time", path.c_str());
+        }
     }
     // The next start tells how this run ended by what its owner file says of the copies it kept.
     if (!folder.empty())
         if (AutosaveOwner* owner = AutosaveOwner::forProcess(folder))
             owner->keepAtExit(why);
+    // A copy still being written when the time ran out is not waited for at the end of the run:
+    // it goes through a temporary file, so the copy before it stays whole, and the next start
+    // sweeps the temporary away.
+    if (autosaver->pending() > 0)
+        (void)autosaver.release();
 }
 
 // ---- listeners ----

@@ -150,8 +150,10 @@ public:
     // keeps those files past a normal exit, so the next start offers them for recovery (a quit
     // that could not ask whether to save). `why` ("system": the desktop ended the run; "quit": a
     // quit request came while a question waited) is noted with them, for the words the next
-    // start offers them with. Waits for the writes up to `waitMs`; a write still running then
-    // ends on its own (the copy written before it stays meanwhile).
+    // start offers them with. The smallest designs are written first, on a worker of their own,
+    // so a big copy under way cannot starve them; waits for the writes up to `waitMs`. The log
+    // says of each design what was done: kept, kept as its earlier copy, or not kept. A write
+    // still running then is not waited for (the copy written before it stays whole).
     void keepChangedScenesForRecovery(const std::string& why = "quit", uint64_t waitMs = UINT64_MAX);
     // Whether the scene was given a tab: a scene made to read a file into has none until the
     // reading ended.

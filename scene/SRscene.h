@@ -533,6 +533,10 @@ public:
         std::string replaced;
     };
     AutosaveTarget autosaveTarget(std::string displayName);
+    // Takes the recovery copy `fileName` (in the autosave folder) that the scene was recovered
+    // from as its own: it stays the scene's copy until a newer one is whole, and goes at a normal
+    // exit as this run's copies do. False when the scene has no autosave folder.
+    bool adoptRecoveryCopy(const std::string& fileName);
     // The folder autosaves go to, or empty without a main screen.
     std::string autosaveFolder() const;
 

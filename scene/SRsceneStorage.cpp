@@ -108,17 +108,35 @@ SRscene::AutosaveTarget SRscene::autosaveTarget(std::string displayName)
     return target;
 }
 
+bool SRscene::adoptRecoveryCopy(const std::string& fileName)
+{
+    const std::string folder = autosaveFolder();
+    if (folder.empty() || fileName.empty() || fileName.find('/') != std::string::npos)
+        return false;
+    // The copy's stamp names the scene's later copies, so that one under the same tab name
+    // replaces it in one rename.
+    const size_t dash = fileName.find('-');
+    autosaveStamp = dash == std::string::npos ? fileName : fileName.substr(0, dash);
+    autosavePath = fileName;
+    // This run's own from now on: another instance does not offer it, a normal exit removes it.
+    if (AutosaveOwner* owner = AutosaveOwner::forProcess(folder))
+        owner->claim(fileName);
+    TemporaryFileRemover::getInstance()->addTemporaryFile(folder + "/" + fileName);
+    return true;
+}
+
 bool SRscene::autosave(std::string displayName)
 {
     const AutosaveTarget target = autosaveTarget(std::move(displayName));
     if (target.path.empty())
         return false;
-    if (!target.replaced.empty())
-        std::remove(target.replaced.c_str());
-    // Written as the autosave worker writes its copies, with the signed-in author.
+    // Written as the autosave worker writes its copies, with the signed-in author; the copy under
+    // a former tab name goes only once the new one is whole.
     std::string author = screen ? screen->getUserEmail() : std::string();
     std::string bytes;
     const bool written = SceneSnapshot(*this).fileBytes(false, author, bytes) && SceneAutosaver::writeCopy(target.path, bytes) == 0;
+    if (written && !target.replaced.empty())
+        std::remove(target.replaced.c_str());
     if (!written)
         SDL_Log("Autosave of \"%s\" failed; it is tried again at the next interval", target.path.c_str());
     return written;

@@ -3,10 +3,13 @@
 // again, not at every round.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -101,4 +104,69 @@ TEST(app_autosaver, recoveryCopiesAreTheUsersAloneWhateverTheUmask)
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << std::oct << (info.st_mode & 0777);
     EXPECT_EQ(modelsInFile(path), 1u);
+}
+
+// The last copies of a run that ends: a copy the rounds are still writing (a big design's, held
+// here) neither holds up the small design's nor loses the copy it replaces, and only what ended
+// whole counts as written.
+TEST(app_autosaver, aSlowCopyNeitherStarvesTheLastCopiesNorLosesTheOneItReplaces)
+{
+    t3dtest::TempDir dir;
+    scenetest::SceneRig big;
+    big.addBox({ 2, 2, 2 });
+    big.addBox({ 1, 1, 1 }, { 10, 0, 0 });
+    scenetest::SceneRig small;
+    small.addBox({ 3, 3, 3 });
+    const std::string bigPath = dir.file("stamp1-Big.y3d"), smallPath = dir.file("stamp2-Untitled1.y3d");
+    // The big design's copy from before, under its former tab name: its only copy on disk.
+    const std::string formerBig = dir.file("stamp1-Recovered.y3d");
+    {
+        SceneAutosaver earlier;
+        ASSERT_TRUE(earlier.queue(formerBig, "", std::make_shared<SceneSnapshot>(big.scene), ""));
+        earlier.finish();
+    }
+    ASSERT_EQ(modelsInFile(formerBig), 2u);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool bigStarted = false, bigFree = false;
+    SceneAutosaver::setBeforeWriteForTests([&](const std::string& path) {
+        if (path != bigPath)
+            return;
+        std::unique_lock lock(mutex);
+        bigStarted = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return bigFree; });
+    });
+    {
+        SceneAutosaver writer;
+        // A round's copy of the big design, renamed since, is under way when the run is asked to end.
+        ASSERT_TRUE(writer.queue(bigPath, formerBig, std::make_shared<SceneSnapshot>(big.scene), ""));
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return bigStarted; }));
+        }
+        writer.queueLast(smallPath, "", std::make_shared<SceneSnapshot>(small.scene), "");
+        writer.queueLast(bigPath, formerBig, std::make_shared<SceneSnapshot>(big.scene), "");
+        // The small copy is written while the big one still waits, however long that is.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!writer.writtenWhole(smallPath) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(writer.writtenWhole(smallPath)) << "the small copy waited for the big one";
+        EXPECT_EQ(modelsInFile(smallPath), 1u);
+        EXPECT_FALSE(writer.finishBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+        EXPECT_FALSE(writer.writtenWhole(bigPath)) << "a copy under way counts as written";
+        EXPECT_TRUE(fs::exists(formerBig)) << "the copy the big one replaces went before its replacement was whole";
+        EXPECT_EQ(modelsInFile(formerBig), 2u);
+        {
+            std::lock_guard lock(mutex);
+            bigFree = true;
+        }
+        changed.notify_all();
+        writer.finish();
+        EXPECT_TRUE(writer.writtenWhole(bigPath));
+        EXPECT_EQ(modelsInFile(bigPath), 2u);
+        EXPECT_FALSE(fs::exists(formerBig)) << "the former copy stayed beside its whole replacement";
+    }
+    SceneAutosaver::setBeforeWriteForTests(nullptr);
 }

@@ -2,7 +2,8 @@
 // and dragged, the 3D view autosaves the changed scene, and the process is killed with SIGKILL
 // (no shutdown, so the autosave stays). The next start offers the autosave in the
 // recovered-documents window; choosing it opens the scene as a new tab with the cube where it was
-// left, drops the autosave, and the recovered scene saves like any other. Untitled designs come
+// left, the autosave staying as its recovery copy until a newer one is written and going at a normal
+// exit, and the recovered scene saves like any other. Untitled designs come
 // back under the names they had, the window offering them shrinks to what is left, and when it
 // closes the keyboard is the main window's again, with a window manager and without one.
 #include <gtest/gtest.h>
@@ -97,8 +98,8 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
 
     // The first (only) item of the list, below the caption and the introduction.
     app.click(offer.x + kFirstItem.x, offer.y + kFirstItem.y);
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return sceneFiles(autosaves).empty(); }, 30000, 100))
-        << "the autosave was not taken\n" << app.logText();
+    // The autosave stays as the opened design's recovery copy until a newer one is written.
+    ASSERT_TRUE(app.waitForLogPrefix("Recovered design opened as", 30000)) << "the autosave was not taken\n" << app.logText();
     ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 30000, 100))
         << "the recovered cube is not on the screen\n" << app.logText();
     app.waitForStillScreen();
@@ -114,6 +115,7 @@ TEST(e2e_recovery, anAutosaveOutlivesAKillAndIsRecoveredAtTheNextStart)
     app.key("ctrl+q");
     EXPECT_EQ(t3dtest::waitForExit(app.process(), 60000), 0) << app.logText();
     app.running();
+    EXPECT_TRUE(sceneFiles(autosaves).empty()) << "the recovered design's copy outlived a normal exit";
     const e2etest::SavedScene kept = e2etest::readScene(saved);
     ASSERT_EQ(kept.boxes.size(), 1u) << app.logText();
     EXPECT_NEAR(kept.boxes[0].min.x, autosaved.boxes[0].min.x, 1e-3f);
@@ -190,7 +192,7 @@ TEST_P(RecoveryOffers, untitledDesignsComeBackUnderTheirNamesAndTheKeyboardRetur
     const int twoHigh = offer.h;
 
     app.click(offer.x + kFirstItem.x, offer.y + kFirstItem.y);
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return sceneFiles(autosaves).size() == 1; }, 30000, 100))
+    ASSERT_TRUE(app.waitForLogPrefix("Recovered design opened as Untitled7", 30000))
         << "the first design was not opened\n" << app.logText();
     WindowBox left;
     EXPECT_TRUE(t3dtest::waitUntil(
@@ -204,7 +206,8 @@ TEST_P(RecoveryOffers, untitledDesignsComeBackUnderTheirNamesAndTheKeyboardRetur
     EXPECT_FALSE(app.screenshot("recovery_one_left" + suffix()).empty());
     offer = app.windowBox(offerId);
     app.click(offer.x + kFirstItem.x, offer.y + kFirstItem.y);
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return sceneFiles(autosaves).empty() && app.windowId(kRecoveredTitle).empty(); }, 30000, 100))
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.windowId(kRecoveredTitle).empty(); }, 30000, 100)
+                && app.waitForLogPrefix("Recovered design opened as Untitled8", 30000))
         << "the second design was not opened or the window stayed\n" << app.logText();
     app.waitForStillScreen();
     t3dtest::LogWatch& log = app.logWatch();

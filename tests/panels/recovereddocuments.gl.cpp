@@ -4,6 +4,7 @@
 // "discard" keeps everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -267,7 +268,15 @@ TEST_F(RecoveredDocumentsTest, openingEachItemMakesAChangedTabAndTheLastClosesTh
     ASSERT_EQ(tabs.size(), tabsBefore + 1);
     EXPECT_EQ(w.screen->selectedTabDisplayName(), "bracket");
     EXPECT_TRUE(w.scene().undoHistory.isChanged());
-    EXPECT_FALSE(fs::exists(folder + "/" + bracket));
+    // The file stays as the open design's own recovery copy until a newer one is whole: no longer
+    // one to offer, and one this run removes at a normal exit.
+    const auto ownFile = [&](const std::string& name) {
+        const auto& own = TemporaryFileRemover::getInstance()->getFiles();
+        return std::find(own.begin(), own.end(), folder + "/" + name) != own.end();
+    };
+    EXPECT_TRUE(fs::exists(folder + "/" + bracket)) << "the recovery copy went before a newer one was written";
+    EXPECT_TRUE(ownFile(bracket));
+    EXPECT_EQ(w.scene().autosavePath, bracket);
     ASSERT_EQ(items().size(), 1u);
     EXPECT_TRUE(window->IsOpen());
 
@@ -279,7 +288,8 @@ TEST_F(RecoveredDocumentsTest, openingEachItemMakesAChangedTabAndTheLastClosesTh
     EXPECT_FALSE(window->IsOpen());
     EXPECT_FALSE(openRecoveredEnabled());
     EXPECT_TRUE(fs::exists(folder)) << "the folder itself stays";
-    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(ownFile(untitled));
+    EXPECT_TRUE(AutosaveOwner::recoverable(folder).empty()) << "a design opened is offered again";
 }
 
 // The empty tab of the start gives way to the first design recovered, which comes back under its
