@@ -133,8 +133,13 @@ void DynamicToolbar::init(DesignScreen* screen)
     if (fontList* installed = getSystemFonts())
         updateFontList(*installed);
     boldButton = childOf(text, "bold");
+    // The look of the style buttons at rest is the one the file gave the bold button: its
+    // template, which a theme change restyles along with the rest of the file, so that a button
+    // let go after the change wears the new theme. A copy taken here would keep the theme of the
+    // start for good, once neither button wore it while the theme changed.
     if (boldButton)
-        normalStyleWidget = boldButton->clone();
+        normalStyleWidget = boldButton->styles && boldButton->styles->normal ? boldButton->styles->normal
+                                                                             : boldButton->clone();
     italicButton = childOf(text, "italic");
     justificationList = dynamic_cast<sui::SelectionList*>(childOf(text, "justification"));
 

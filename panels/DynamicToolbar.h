@@ -117,6 +117,7 @@ public:
 
     DesignScreen* designScreen { nullptr };
     sui::DropDown* fontDropDown { nullptr };
+    // The unpressed look of the bold and italic buttons: the bold button's own look at rest.
     std::shared_ptr<sui::Widget> normalStyleWidget;
     sui::Widget* boldButton { nullptr };
     sui::Widget* italicButton { nullptr };

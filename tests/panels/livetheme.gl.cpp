@@ -1,0 +1,120 @@
+// Colours of the main window's bars that a theme chosen while the program runs must reach at
+// once: the text tool's bold and italic buttons, held down or not when the theme changes and
+// switched afterwards, read in the new theme's text colour on its own ground. The screens are
+// saved as test-output/panels_livetheme/*.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "panels/DynamicToolbar.h"
+#include "tests/panels/MainWindowFixture.h"
+
+namespace {
+
+struct Theme {
+    const char* name;
+    CIwColour panel;
+    CIwColour text;
+};
+
+constexpr Theme kLight { "light", { 0xFF, 0xFF, 0xFF, 0xFF }, { 0x1F, 0x23, 0x28, 0xFF } };
+constexpr Theme kDark { "dark", { 0x26, 0x2A, 0x31, 0xFF }, { 0xE8, 0xEA, 0xED, 0xFF } };
+
+std::string hex(const CIwColour& c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X/%02X", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+double luminance(const CIwColour& c)
+{
+    auto channel = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+double contrast(const CIwColour& a, const CIwColour& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The ground a widget's picture is drawn on: its own background where it has one, else the bar's.
+CIwColour groundOf(const sui::Widget& w, const CIwColour& bar)
+{
+    return w.backgroundColor.a == 0 ? bar : w.backgroundColor;
+}
+
+struct StyleCase {
+    const char* label;
+    const Theme& first;
+    const Theme& then;
+    bool boldHeld;    // the text is bold while the theme changes
+    bool italicHeld;  // and italic
+};
+
+// Every way the two style buttons can stand when the theme changes, into either theme.
+const StyleCase kStyleCases[] = {
+    { "light_to_dark_plain", kLight, kDark, false, false },
+    { "light_to_dark_bold", kLight, kDark, true, false },
+    { "light_to_dark_bold_italic", kLight, kDark, true, true },
+    { "dark_to_light_plain", kDark, kLight, false, false },
+    { "dark_to_light_bold", kDark, kLight, true, false },
+    { "dark_to_light_bold_italic", kDark, kLight, true, true },
+};
+
+// The bold and italic buttons, switched before and after a live theme change, read in the new
+// theme's text colour at 4.5 : 1 at least on their ground, whether held down or not.
+TEST(panels_livetheme, theTextStyleButtonsReadInTheThemeChosenLive)
+{
+    for (const StyleCase& c : kStyleCases) {
+        SCOPED_TRACE(c.label);
+        panelstest::MainWindow w(c.first.name);
+        auto* bar = w.widget<DynamicToolbar>("dynamicToolbar");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->boldButton && bar->italicButton);
+        w.scene().useEngineFont = false;
+        w.scene().textFont = w.screen->findFontFile("DejaVu Sans");
+        ASSERT_FALSE(w.scene().textFont.path.empty()) << "fonts-dejavu is installed";
+        w.scene().createText3D("Ab", 0, nullptr);
+        bar->Update(true);
+        w.frames(2);
+        if (c.boldHeld)
+            bar->changeFontStyle(true, false, bar->boldButton);
+        if (c.italicHeld)
+            bar->changeFontStyle(false, true, bar->italicButton);
+        w.frames(2);
+
+        w.settings->theme = c.then.name;
+        w.screen->changeTheme();
+        w.frames(2);
+        auto check = [&](const char* when) {
+            for (sui::Widget* button : { bar->boldButton, bar->italicButton }) {
+                SCOPED_TRACE(std::string(when) + ", " + button->name);
+                EXPECT_EQ(hex(button->getColor()), hex(c.then.text));
+                const CIwColour ground = groundOf(*button, c.then.panel);
+                EXPECT_GE(contrast(button->getColor(), ground), 4.5) << hex(button->getColor()) << " on " << hex(ground);
+                EXPECT_GE(contrast(ground, c.then.text), 4.5) << "the ground " << hex(ground) << " is of the other theme";
+            }
+        };
+        check("after the change");
+        // Both buttons switched once, then back: each of their looks is of the new theme.
+        bar->changeFontStyle(true, false, bar->boldButton);
+        bar->changeFontStyle(false, true, bar->italicButton);
+        w.frames(2);
+        check("switched once");
+        EXPECT_TRUE(w.save("panels_livetheme", std::string("style_buttons_") + c.label + ".png"));
+        bar->changeFontStyle(true, false, bar->boldButton);
+        bar->changeFontStyle(false, true, bar->italicButton);
+        w.frames(2);
+        check("switched back");
+    }
+}
+
+}  // namespace
