@@ -182,14 +182,20 @@ void GCODEModelsWidget::clearModels()
 
 void GCODEModelsWidget::newGrid(unsigned int mode, CIwFVec3 origin, CIwFVec3 size)
 {
-    // The 3D view's bed style, so both beds look alike; without a main screen, the current style.
-    std::array<uint32_t, 4> style { grid->gridColour, grid->divColour, grid->rimColour, grid->brimColour };
-    if (const SR3Dcanvas* view = designScreen ? designScreen->canvasWidget : nullptr)
-        style = { view->gridColour.Get(), view->gridDivColour.Get(), view->gridRimColour.Get(),
-                  view->gridBrimColour.Get() };
+    const std::array<uint32_t, 4> style = bedStyle();
     grid = std::make_shared<grid3d>(mode, origin, size, kGridDivisions, kGridSpacing, style[0], style[1], style[2],
                                     style[3]);
     framed = false;
+}
+
+std::array<uint32_t, 4> GCODEModelsWidget::bedStyle() const
+{
+    if (const SR3Dcanvas* view = designScreen ? designScreen->canvasWidget : nullptr)
+        return { view->gridColour.Get(), view->gridDivColour.Get(), view->gridRimColour.Get(),
+                 view->gridBrimColour.Get() };
+    if (grid)
+        return { grid->gridColour, grid->divColour, grid->rimColour, grid->brimColour };
+    return {};
 }
 
 // ---- playback ----
@@ -266,7 +272,8 @@ uint64_t GCODEModelsWidget::pictureSignature(const int rect[4], float brim) cons
         signature.add(grid->radius);
         signature.add(grid->divisions);
         signature.add(grid->spacing);
-        for (uint32_t colour : { grid->gridColour, grid->divColour, grid->rimColour, grid->brimColour })
+        // The colours the next draw gives the bed: a theme chosen meanwhile draws it again.
+        for (uint32_t colour : bedStyle())
             signature.add(colour);
     }
     return signature.value();
@@ -353,6 +360,10 @@ void GCODEModelsWidget::draw()
 
     applyAxisSwap(-1.0f);
     SR3D::SetModelMatrix(&viewMatrix);
+    // The bed takes the view's colours as they are now, so a theme chosen after the bed was made
+    // recolours it at once.
+    const std::array<uint32_t, 4> style = bedStyle();
+    grid->setStyle(style[0], style[1], style[2], style[3]);
     grid->draw(bedMargin, brim, false, true);
 
     glDisable(GL_LIGHT1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +66,9 @@ public:
     uint64_t lastAdvanceTime { 0 };
 
 private:
+    // The bed's grid, division, rim and brim colours: the 3D view's, which follow the theme, so
+    // both beds look alike in every theme; without a main screen, the grid's own.
+    std::array<uint32_t, 4> bedStyle() const;
     static void onDragEvent(sui::Event& event);
     static void onReleaseEvent(sui::Event& event);
     static void onZoomEvent(sui::Event& event);
