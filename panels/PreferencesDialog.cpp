@@ -7,6 +7,7 @@
 #include "app/DesignScreen.h"
 #include "app/Y3DSettings.h"
 #include "panels/ChildLookup.h"
+#include "panels/ModalPanel.h"
 #include "panels/PressRelease.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -80,6 +81,7 @@ PreferencesDialog::PreferencesDialog()
 
 PreferencesDialog::~PreferencesDialog()
 {
+    ModalPanel::liftDimming(dimming);
     applyButton.reset();
     printerAddButton.reset();
     printerRemoveButton.reset();
@@ -259,6 +261,8 @@ void PreferencesDialog::open()
 void PreferencesDialog::show(bool, bool printersTab)
 {
     sui::Screen::show();
+    // The main window waits behind the preferences dimmed, as behind every other window of ours.
+    ModalPanel::dimBehind(dimming, designScreen, *this, "preferencesDimming");
     invalidate();
     setEnabled(printerRemoveButton, false);
     setEnabled(printerEditButton, false);
@@ -476,12 +480,15 @@ void PreferencesDialog::onOkButtonAction(sui::Event& event)
         return;
     window->apply();
     window->close();
+    ModalPanel::liftDimming(window->dimming);
 }
 
 void PreferencesDialog::onCancelButtonAction(sui::Event& event)
 {
-    if (PreferencesDialog* window = self(event))
+    if (PreferencesDialog* window = self(event)) {
         window->close();
+        ModalPanel::liftDimming(window->dimming);
+    }
 }
 
 void PreferencesDialog::onPIPInfoLinkAction(sui::Event& event)

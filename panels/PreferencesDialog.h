@@ -128,6 +128,9 @@ public:
     std::string currentUnit { "mm" };
     // The keys of the printers the list was last built from.
     std::vector<std::string> printerKeys;
+    // Over the main window while this window stands, as behind every question; it goes with
+    // this window however it closes.
+    std::shared_ptr<sui::Container> dimming;
 
     // The languages the drop-down offers: those with texts in the translation file, in a fixed order.
     static std::vector<std::pair<const char*, const char*>> offeredLanguages();

@@ -663,3 +663,39 @@ TEST(panels_preferences, OpensCentredOnTheMainWindowWhereverThatStands)
         p.run(40);
     }
 }
+
+// The main window waits behind the preferences dimmed, as behind every other window of ours, in
+// both themes; the dimming goes with the window whichever way it closes.
+TEST(panels_preferences, TheMainWindowWaitsDimmedBehindTheWindowHoweverItCloses)
+{
+    struct Close {
+        const char* name;
+        void (*close)(Preferences&);
+    };
+    const Close closes[] = {
+        { "ok", [](Preferences& p) { p.act(p.window->okButton); } },
+        { "cancel", [](Preferences& p) { p.act(p.window->cancelButton); } },
+        { "closed_by_its_owner", [](Preferences& p) { p.window->close(); } },
+    };
+    for (const char* theme : { "light", "dark" }) {
+        Preferences p(theme);
+        ASSERT_NE(p.window, nullptr);
+        p.run(200);
+        const double alone = sui::testkit::meanBrightness(*p.screen);
+        ASSERT_GT(alone, 0.0);
+        for (const Close& c : closes) {
+            SCOPED_TRACE(std::string(theme) + ", " + c.name);
+            p.open();
+            ASSERT_TRUE(p.window->IsOpen());
+            p.run(100);
+            EXPECT_NE(p.screen->findWidgetByName("preferencesDimming"), nullptr);
+            EXPECT_LT(sui::testkit::meanBrightness(*p.screen), alone * 0.8) << "the main window is dimmed";
+            ASSERT_TRUE(sui::testkit::screenshot(*p.screen, sui::testkit::outputDir("panels_preferences") + "/behind_" + theme + ".png"));
+            c.close(p);
+            ASSERT_FALSE(p.window->IsOpen());
+            p.run(100);
+            EXPECT_EQ(p.screen->findWidgetByName("preferencesDimming"), nullptr) << "the dimming is lifted";
+            EXPECT_NEAR(sui::testkit::meanBrightness(*p.screen), alone, alone * 0.05);
+        }
+    }
+}
