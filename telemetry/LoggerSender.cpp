@@ -87,8 +87,11 @@ bool Logger::forgetRecords()
 {
     stopSending();
     bool removed = true;
+    size_t count = 0;
     const auto remove = [&](const std::string& path) {
-        if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+        if (std::remove(path.c_str()) == 0)
+            ++count;
+        else if (errno != ENOENT) {
             SDL_Log("Cannot remove the usage-data file %s: %d", path.c_str(), errno);
             removed = false;
         }
@@ -106,7 +109,12 @@ bool Logger::forgetRecords()
     user_id = 0;
     records.clear();
     recordIndex = -1;
-    SDL_Log("The usage data kept on this computer was removed");
+    // Said only when there was something to remove: a user whose usage data was already off
+    // confirms the choice at every OK of the preferences, and nothing happens then.
+    if (count > 0 && removed)
+        SDL_Log("The usage data kept on this computer was removed (%zu %s)", count, count == 1 ? "file" : "files");
+    else if (count > 0)
+        SDL_Log("%zu usage-data %s removed; the others named above stay", count, count == 1 ? "file was" : "files were");
     return removed;
 }
 

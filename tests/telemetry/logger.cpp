@@ -19,6 +19,7 @@
 namespace {
 
 using telemetrytest::LoggerRig;
+using telemetrytest::LogCapture;
 using telemetrytest::member;
 using telemetrytest::parsed;
 using telemetrytest::recordNames;
@@ -338,6 +339,49 @@ TEST(telemetry_logger, turningUsageDataOffRemovesItsFilesAndTheUserId)
     EXPECT_EQ(telemetrytest::namesIn(rig.cache()), std::vector<std::string> {});
     // Nothing to remove is no failure.
     EXPECT_TRUE(rig.logger->forgetRecords());
+}
+
+// The preferences' OK confirms a declined choice every time: removing usage data is said only
+// when some was there, and the log counts the files that went.
+TEST(telemetry_logger, turningUsageDataOffSaysSoOnlyWhenFilesWent)
+{
+    struct Case {
+        const char* name;
+        uint32_t pip;
+        bool earlierRun;
+        const char* said;  // the removal line, or null for none
+    };
+    const Case cases[] = {
+        { "declined, nothing kept", 2, false, nullptr },
+        { "not asked, nothing kept", 0, false, nullptr },
+        // The earlier run's state, events and record, and this run's user id and records.
+        { "taking part", 1, true, "The usage data kept on this computer was removed (" },
+    };
+    for (const Case& c : cases) {
+        LoggerRig rig;
+        if (c.earlierRun)
+            seedEarlierRun(rig);
+        ASSERT_TRUE(rig.init(c.pip)) << c.name;
+        const size_t files = telemetrytest::namesIn(rig.cache()).size() +
+                             (telemetrytest::exists(rig.dir.file("prefs/user.id")) ? 1 : 0);
+        rig.consent = 2;
+        {
+            LogCapture log;
+            EXPECT_TRUE(rig.logger->forgetRecords()) << c.name;
+            const auto lines = log.linesWith("usage data");
+            if (c.said) {
+                ASSERT_EQ(lines.size(), 1u) << c.name << "\n" << log.text();
+                EXPECT_EQ(lines[0], c.said + std::to_string(files) + " files)") << c.name;
+            } else {
+                EXPECT_EQ(lines, std::vector<std::string> {}) << c.name;
+            }
+        }
+        EXPECT_EQ(telemetrytest::namesIn(rig.cache()), std::vector<std::string> {}) << c.name;
+        // The next OK finds nothing left, and says nothing.
+        LogCapture log;
+        EXPECT_TRUE(rig.logger->forgetRecords()) << c.name;
+        EXPECT_EQ(log.linesWith("usage data"), std::vector<std::string> {}) << c.name;
+    }
 }
 
 TEST(telemetry_logger, monitorsAreListedWithTheirFailures)
