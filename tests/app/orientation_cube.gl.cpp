@@ -13,6 +13,7 @@
 
 #include "scene/OrientationCube.h"
 #include "tests/app/MainWindowKit.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -114,19 +115,11 @@ TEST(app_orientation_cube, showsAWholeShadedCubeWithItsLabels)
 
 namespace {
 
-double relativeLuminance(const Rgb& c)
-{
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]);
-}
+double relativeLuminance(const Rgb& c) { return t3dtest::relativeLuminance({ c[0], c[1], c[2] }); }
 
 double contrastRatio(const Rgb& a, const Rgb& b)
 {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return t3dtest::contrastRatio({ a[0], a[1], a[2] }, { b[0], b[1], b[2] });
 }
 
 // The front face as the front view shows it, straight on: its ground (the colour most of its

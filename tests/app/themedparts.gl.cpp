@@ -16,6 +16,7 @@
 #include "sui/SelectionList.h"
 #include "sui/TextField.h"
 #include "tests/panels/MainWindowFixture.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -148,19 +149,9 @@ TEST(app_themedparts, theEditModeDropDownWearsTheThemeChosenLive)
     }
 }
 
-double luminance(const CIwColour& c)
-{
-    auto channel = [](uint8_t v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
 double contrast(const CIwColour& a, const CIwColour& b)
 {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return t3dtest::contrastRatio({ a.r, a.g, a.b }, { b.r, b.g, b.b });
 }
 
 // Text selected in a field (as Tab into a size field selects it) reads at 4.5 : 1 on its

@@ -18,6 +18,7 @@
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloudui/CloudUiWindow.h"
 #include "tests/cloudui/StandinRoad.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -68,15 +69,7 @@ protected:
 // The contrast of two colours as the web's accessibility guidelines measure it (1 to 21).
 double contrast(const CIwColour& a, const CIwColour& b)
 {
-    const auto luminance = [](const CIwColour& c) {
-        const auto linear = [](uint8_t v) {
-            const double x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return t3dtest::contrastRatio({ a.r, a.g, a.b }, { b.r, b.g, b.b });
 }
 
 // The placeholders of the sign-in form (its only labels) and of the properties window stay

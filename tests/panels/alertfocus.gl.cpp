@@ -14,6 +14,7 @@
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/MainWindowFixture.h"
+#include "tests/support/Contrast.h"
 
 using gfx::AlertButton;
 using gfx::AlertKind;
@@ -35,21 +36,9 @@ std::string alertFocusTextOf(const sui::Widget* w)
     return label ? label->getText() : std::string();
 }
 
-double channel(uint32_t value)
-{
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(uint32_t rgba)
-{
-    return 0.2126 * channel(rgba & 0xFF) + 0.7152 * channel((rgba >> 8) & 0xFF) + 0.0722 * channel((rgba >> 16) & 0xFF);
-}
-
 double contrast(uint32_t a, uint32_t b)
 {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return t3dtest::contrastRatio(t3dtest::srgbOfPixel(a), t3dtest::srgbOfPixel(b));
 }
 
 // Shows the question; once it is up, `act` runs at turn `at` of the nested loop and `look` two

@@ -19,6 +19,7 @@
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
 #include "tests/printui/MainScreenKit.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -275,22 +276,14 @@ TEST(PrinterCardColours, areReadableOnTheCardInBothThemes)
     auto common = themesOf("Custom_Widgets/common.json");
     ASSERT_TRUE(card->IsObject() && card->HasMember("themes"));
     ASSERT_TRUE(common->IsObject() && common->HasMember("themes"));
-    auto luminance = [](const std::string& hex) {
-        auto channel = [&hex](int at) {
-            const double c = std::stoi(hex.substr(static_cast<size_t>(at), 2), nullptr, 16) / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
-    };
     for (const char* theme : { "light", "dark" }) {
         const rapidjson::Value& colours = (*card)["themes"][theme];
         const rapidjson::Value& base = (*common)["themes"][theme];
         ASSERT_EQ(colours.MemberCount(), 6u) << theme;
         for (const auto& colour : colours.GetObject())
             for (const char* background : { "panelBackground", "hoverBackground", "highlightBackground" }) {
-                const double a = luminance(colour.value.GetString());
-                const double b = luminance(base[background].GetString());
-                const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+                const double ratio = t3dtest::contrastRatio(t3dtest::srgbOfHex(colour.value.GetString()),
+                                                            t3dtest::srgbOfHex(base[background].GetString()));
                 EXPECT_GE(ratio, 4.5) << theme << " " << colour.name.GetString() << " on " << background;
             }
     }

@@ -21,6 +21,7 @@
 #include "sui/TextLabel.h"
 #include "sui/platform/PopupMenuImpl.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/TestEnvironment.h"
 
 using namespace sui;
@@ -933,17 +934,7 @@ TEST_F(sui_menus, screenWithMenuBarLabelsAndImagesIsSavedAsScreenshot)
 // Contrast ratio of two colours as read back (red in the low byte), by their relative luminance.
 double menuContrast(uint32_t a, uint32_t b)
 {
-    auto luminance = [](uint32_t c) {
-        double l = 0;
-        const double weight[3] = { 0.2126, 0.7152, 0.0722 };
-        for (int i = 0; i < 3; ++i) {
-            const double v = ((c >> (8 * i)) & 0xFF) / 255.0;
-            l += weight[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-        }
-        return l;
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return t3dtest::contrastRatio(t3dtest::srgbOfPixel(a), t3dtest::srgbOfPixel(b));
 }
 
 // The shared menu-bar template follows the chosen theme, and so do the menus the bar opens. The
