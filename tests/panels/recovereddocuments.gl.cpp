@@ -473,6 +473,48 @@ TEST_F(RecoveredDocumentsTest, everyAnswerButDiscardLosesNothing)
     }
 }
 
+// The window's close button, and Escape as that button, close it and keep every file for the next
+// time, with a design chosen in the list or none.
+TEST_F(RecoveredDocumentsTest, closingTheWindowByItsButtonOrEscapeKeepsTheFiles)
+{
+    const struct {
+        const char* how;
+        bool escape;
+        bool listTouched;
+    } cases[] = {
+        { "close button", false, false },
+        { "Escape", true, false },
+        { "Escape after a move over the list", true, true },
+    };
+    const std::string bracket = autosave("bracket");
+    const std::string knob = autosave("knob");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        offer();
+        ASSERT_TRUE(window->IsOpen());
+        if (c.listTouched) {
+            sui::testkit::pushMotion(*window, midX(*window->list), midY(*window->list));
+            w.frames(2);
+        }
+        if (c.escape) {
+            // The window has the keyboard, as the window system gives it to a window just shown.
+            sui::testkit::pushFocusGained(*window);
+            w.frames(2);
+            sui::testkit::pushKey(*window, SDLK_ESCAPE);
+            sui::testkit::pushKey(*window, SDLK_ESCAPE, 0, false);
+            w.frames(3);
+        } else {
+            ASSERT_NE(window->closeButton, nullptr);
+            clickIn(*window, *window->closeButton);
+        }
+        EXPECT_FALSE(window->IsOpen()) << "the window stayed";
+        EXPECT_TRUE(fs::exists(folder + "/" + bracket));
+        EXPECT_TRUE(fs::exists(folder + "/" + knob));
+        EXPECT_TRUE(openRecoveredEnabled()) << "the designs are no longer offered";
+        EXPECT_EQ(AutosaveOwner::recoverable(folder).size(), 2u);
+    }
+}
+
 TEST_F(RecoveredDocumentsTest, discardEmptiesTheFolderButKeepsItAndClosesTheWindow)
 {
     autosave("bracket");
