@@ -490,6 +490,8 @@ void Application::shutDown()
         releaseFromEngine(designScreen);
     splash.reset();
     const std::string jobFolder = designScreen ? designScreen->printerManager.jobFolder() : std::string();
+    const std::string autosaveFolder =
+        designScreen && designScreenReady ? designScreen->getDataFolder() + "/autosaves" : std::string();
     std::shared_ptr<DesignScreen> going;
     {
         // Taken from the last resort's sight first: it never looks at a main screen being destroyed.
@@ -513,6 +515,13 @@ void Application::shutDown()
     // This run's own autosaves (those of a run that ended abnormally stay for recovery), then the
     // print jobs' files of this run and of ended runs.
     TemporaryFileRemover::getInstance()->removeTemporaryFiles();
+    // A run that keeps nothing for recovery leaves no owner file behind, and tells the next start
+    // that it ended in order: designs an earlier run kept are offered as that run's.
+    if (!autosaveFolder.empty() && !AutosaveOwner::keptByProcess(autosaveFolder)) {
+        AutosaveOwner::release(autosaveFolder);
+        if (isFolder(autosaveFolder))
+            AutosaveOwner::noteCleanEnd(autosaveFolder);
+    }
     if (!jobFolder.empty())
         DesignScreen::removeJobFilesAtExit(jobFolder);
     SDLNet_Quit();

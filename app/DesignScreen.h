@@ -378,10 +378,13 @@ public:
     // Offers the autosaves a run that did not end normally left in the data folder, with words
     // that say how that run ended.
     void checkForAndProcessAutosaves();
-    // The key of the recovery window's introduction for these autosaves: the desktop ended the
-    // run, a quit came while a question waited, or the run ended unexpectedly.
+    // The key of the recovery window's introduction: how the last run ended (`lastEnd`, as
+    // AutosaveOwner::lastEnd tells it): in order with nothing kept, so these designs are an
+    // earlier run's; ended by the desktop; by a quit while a question waited; or unexpectedly.
+    // When nothing tells (`lastEnd` empty), the files' own records of why they were kept speak.
     static const char* recoveredIntroKey(const std::vector<std::string>& names,
-                                         const std::map<std::string, std::string>& keptAtExit);
+                                         const std::map<std::string, std::string>& keptAtExit,
+                                         const std::string& lastEnd = std::string());
     void disableOpenRecovered();
     // Opens an autosave as a new scene tab; the scene counts as changed, since its work is in no
     // saved file. A null tab name opens a design that had no name: it comes back as "Untitled"

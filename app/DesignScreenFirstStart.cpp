@@ -349,7 +349,7 @@ void DesignScreen::checkForAndProcessAutosaves()
     if (!recoveredDocuments || !recoveredDocumentsWindow)
         return;
     // The introduction says how the run that left them ended.
-    const char* introKey = recoveredIntroKey(names, AutosaveOwner::keptAtExit(folder));
+    const char* introKey = recoveredIntroKey(names, AutosaveOwner::keptAtExit(folder), AutosaveOwner::lastEnd(folder));
     if (auto* intro = dynamic_cast<sui::TextLabel*>(descendantNamed(recoveredDocumentsWindow.get(), "intro")))
         intro->setTextKey(introKey);
     SDL_Log("Recovered designs offered with \"%s\"", introKey);
@@ -359,8 +359,20 @@ void DesignScreen::checkForAndProcessAutosaves()
 }
 
 const char* DesignScreen::recoveredIntroKey(const std::vector<std::string>& names,
-                                           const std::map<std::string, std::string>& keptAtExit)
+                                           const std::map<std::string, std::string>& keptAtExit,
+                                           const std::string& lastEnd)
 {
+    // The words say how the last run ended, whichever run kept the designs offered.
+    if (lastEnd == "normal")
+        return "vRecoveredIntroEarlier";
+    if (lastEnd == "system")
+        return "vRecoveredIntroSystemEnd";
+    if (lastEnd == "quit")
+        return "vRecoveredIntroQuit";
+    if (lastEnd == "unexpected")
+        return "vRecoveredIntro";
+    // Nothing tells how the last run ended (designs left by earlier versions): the files' own
+    // records speak.
     // One file left by a run that ended abnormally makes the end an unexpected one; otherwise the
     // desktop ended every run that kept them, or a quit while a question waited ended one.
     bool byDesktopAlone = true;

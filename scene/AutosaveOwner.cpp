@@ -141,6 +141,7 @@ bool AutosaveOwner::keepAtExit(const std::string& why)
     if (write(m_fd, line.data(), line.size()) != ssize_t(line.size()))
         return false;
     TemporaryFileRemover::getInstance()->forgetTemporaryFile(m_lockPath);
+    m_kept = true;
     return true;
 }
 
@@ -225,35 +226,108 @@ void forEachLiveLock(const std::string& folder, const std::function<void(const s
     });
 }
 
+// An ended owner as its lock file tells: when it last wrote there (its end, for one that kept its
+// files at exit), why it kept them (empty for a run that ended abnormally) and the names it claimed.
+struct EndedOwner {
+    std::filesystem::path path;
+    std::filesystem::file_time_type written;
+    std::string why;
+    std::vector<std::string> names;
+};
+
+// The ended owners of `folder`, the latest written first. A file claimed by more than one (a
+// recovered design whose copy a later run took as its own) is the latest one's alone, and none
+// of them holds what a live owner holds.
+std::vector<EndedOwner> endedOwners(const std::string& folder)
+{
+    const std::string marker = kKeptLine;
+    std::vector<EndedOwner> owners;
+    std::set<std::string> live;
+    forEachLock(folder, [&](const std::filesystem::path& path, int fd, bool alive) {
+        std::vector<std::string> lines = claimedNames(fd);
+        if (alive) {
+            live.insert(lines.begin(), lines.end());
+            return;
+        }
+        EndedOwner owner;
+        owner.path = path;
+        std::error_code error;
+        owner.written = std::filesystem::last_write_time(path, error);
+        for (std::string& line : lines) {
+            if (line.compare(0, marker.size(), marker) == 0)
+                owner.why = line.substr(marker.size());
+            else if (line.find('/') == std::string::npos)
+                owner.names.push_back(std::move(line));
+        }
+        owners.push_back(std::move(owner));
+    });
+    std::stable_sort(owners.begin(), owners.end(),
+                     [](const EndedOwner& a, const EndedOwner& b) { return a.written > b.written; });
+    std::set<std::string> taken = live;
+    for (EndedOwner& owner : owners) {
+        std::erase_if(owner.names, [&](const std::string& name) { return taken.count(name) != 0; });
+        taken.insert(owner.names.begin(), owner.names.end());
+    }
+    return owners;
+}
+
+// The file that tells the next start that the run written last ended in order, keeping nothing.
+constexpr const char* kCleanEndName = ".clean-end";
+
 }  // namespace
 
 std::map<std::string, std::string> AutosaveOwner::keptAtExit(const std::string& folder)
 {
     std::map<std::string, std::string> kept;
-    const std::string marker = kKeptLine;
-    forEachEndedLock(folder, [&](const std::filesystem::path&, const std::vector<std::string>& lines) {
-        std::string why;
-        for (const std::string& line : lines)
-            if (line.compare(0, marker.size(), marker) == 0)
-                why = line.substr(marker.size());
-        if (why.empty())
-            return;
-        for (const std::string& line : lines)
-            if (line.find('/') == std::string::npos)
-                kept[line] = why;
-    });
+    for (const EndedOwner& owner : endedOwners(folder))
+        if (!owner.why.empty())
+            for (const std::string& name : owner.names)
+                kept[name] = owner.why;
     return kept;
 }
 
 void AutosaveOwner::removeSpentLockFiles(const std::string& folder)
 {
-    forEachEndedLock(folder, [&](const std::filesystem::path& path, const std::vector<std::string>& lines) {
+    for (const EndedOwner& owner : endedOwners(folder)) {
         std::error_code error;
-        for (const std::string& line : lines)
-            if (line.find('/') == std::string::npos && std::filesystem::exists(std::filesystem::path(folder) / line, error))
-                return;
-        std::filesystem::remove(path, error);
-    });
+        const bool anyLeft = std::any_of(owner.names.begin(), owner.names.end(), [&](const std::string& name) {
+            return std::filesystem::exists(std::filesystem::path(folder) / name, error);
+        });
+        if (!anyLeft)
+            std::filesystem::remove(owner.path, error);
+    }
+}
+
+std::string AutosaveOwner::lastEnd(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path clean = std::filesystem::path(folder) / kCleanEndName;
+    const bool cleanSeen = std::filesystem::exists(clean, error);
+    const auto cleanTime = cleanSeen ? std::filesystem::last_write_time(clean, error) : std::filesystem::file_time_type::min();
+    const std::vector<EndedOwner> owners = endedOwners(folder);
+    if (!owners.empty() && (!cleanSeen || owners.front().written > cleanTime))
+        return owners.front().why.empty() ? "unexpected" : owners.front().why;
+    return cleanSeen ? "normal" : std::string();
+}
+
+void AutosaveOwner::noteCleanEnd(const std::string& folder)
+{
+    // Written afresh, so that its time is this end's.
+    const std::string path = folder + "/" + kCleanEndName;
+    std::remove(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        SDL_Log("Cannot note the clean end of the run in %s (%s)", folder.c_str(), std::strerror(errno));
+        return;
+    }
+    close(fd);
+}
+
+bool AutosaveOwner::keptByProcess(const std::string& folder)
+{
+    std::lock_guard lock(processOwnersMutex());
+    const auto found = processOwners().find(folder);
+    return found != processOwners().end() && found->second && found->second->m_kept;
 }
 
 std::set<std::string> AutosaveOwner::liveNames(const std::string& folder)
@@ -289,7 +363,7 @@ std::vector<std::string> AutosaveOwner::recoverable(const std::string& folder)
     // A writer's temporary is never a design: either a save under way (in this instance or
     // another) or the unreadable remains of one that was killed, which the start-up sweep takes.
     std::erase_if(names, [&](const std::string& name) {
-        return isLockFileName(name) || live.count(name) != 0 || safefile::isTemporaryName(name);
+        return isLockFileName(name) || name == kCleanEndName || live.count(name) != 0 || safefile::isTemporaryName(name);
     });
     std::sort(names.begin(), names.end());
     return names;

@@ -37,8 +37,17 @@ public:
     // of runs that ended abnormally are not in it.
     static std::map<std::string, std::string> keptAtExit(const std::string& folder);
     // Removes the lock files of ended runs that name no file left in `folder`: nothing of theirs
-    // waits for recovery any more.
+    // waits for recovery any more. A file claimed by several is the latest claimant's alone (a
+    // later run took a recovered design's copy as its own).
     static void removeSpentLockFiles(const std::string& folder);
+    // How the run of `folder` that ended last ended: "normal" (in order, keeping nothing; see
+    // noteCleanEnd), the reason it kept its files ("system", "quit"), "unexpected" (it left an
+    // owner file that says nothing of its end), or empty when nothing tells.
+    static std::string lastEnd(const std::string& folder);
+    // Notes that this run ends in order and keeps nothing for recovery.
+    static void noteCleanEnd(const std::string& folder);
+    // Whether this process's owner of `folder` keeps its files at exit (keepAtExit).
+    static bool keptByProcess(const std::string& folder);
 
     // The owner of this process for `folder`, made at the first call that can make one, and again
     // when its lock file went (its lock file is removed at a normal exit); null while none can be
@@ -65,4 +74,5 @@ private:
     std::string m_lockPath;
     int m_fd = -1;
     std::set<std::string> m_claimed;  // names already in the lock file
+    bool m_kept = false;              // keepAtExit was noted
 };

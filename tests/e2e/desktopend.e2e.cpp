@@ -97,6 +97,18 @@ TEST_P(DesktopEnd, everyChangedSceneIsKeptTheRunEndsAtOnceAndTheNextStartSaysThe
     EXPECT_GT(app.waitForPaintedWindow("Recovered designs").w, 0) << app.logText();
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot(std::string("desktopend_offered") + suffix()).empty());
+
+    // The user leaves the offer unanswered and quits with Ctrl+Q: that session ended normally,
+    // and the next start says so of the designs an earlier session kept.
+    app.key("ctrl+q");
+    EXPECT_EQ(t3dtest::waitForExit(app.process(), 60000), 0) << app.logText();
+    app.running();
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    ASSERT_TRUE(app.waitForLogPrefix("Recovered designs offered with", 60000)) << app.logText();
+    EXPECT_GE(app.logWatch().index("Recovered designs offered with \"vRecoveredIntroEarlier\""), 0) << app.logText();
+    EXPECT_GT(app.waitForPaintedWindow("Recovered designs").w, 0) << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot(std::string("desktopend_offered_after_quit") + suffix()).empty());
     // SIGHUP (the session went) ends it the same way.
     EXPECT_EQ(endBySignal(app, SIGHUP).status, 0) << app.logText();
 }

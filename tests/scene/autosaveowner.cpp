@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -242,4 +243,93 @@ TEST(scene_autosaveowner, filesKeptAtAnEndAreToldFromACrashsAndTheirOwnerFileGoe
     AutosaveOwner::removeSpentLockFiles(dir.path());
     EXPECT_FALSE(fs::exists(keptLock)) << "nothing of it is left";
     EXPECT_EQ(sceneNames(dir.path()), (std::set<std::string> { "202612131200002-crashed.y3d" }));
+}
+
+namespace {
+
+// An owner that claimed `names`, kept them at its end for `why` (none: it was killed) and ended
+// `minutesAgo` minutes ago, as its lock file's time tells; the lock file's path.
+std::string endedRun(const std::string& folder, const std::vector<std::string>& names, const std::string& why,
+                     int minutesAgo)
+{
+    std::string lock;
+    {
+        AutosaveOwner owner(folder);
+        EXPECT_TRUE(owner.isHeld());
+        for (const std::string& name : names)
+            EXPECT_TRUE(owner.claim(name));
+        if (!why.empty())
+            EXPECT_TRUE(owner.keepAtExit(why));
+        lock = owner.lockPath();
+    }
+    fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+    return lock;
+}
+
+void cleanEnd(const std::string& folder, int minutesAgo)
+{
+    AutosaveOwner::noteCleanEnd(folder);
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.' && !AutosaveOwner::isLockFileName(entry.path().filename().string()))
+            fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+}
+
+}  // namespace
+
+// How the run that ended last ended is what the next start says, whichever run kept the files
+// still offered: a normal quit after a start that offered designs kept by a run the desktop
+// ended is a normal end, not a system one.
+TEST(scene_autosaveowner, theLastEndIsTheLatestRunsWhateverRunKeptTheFiles)
+{
+    struct Run {
+        const char* why;  // "clean" for an end in order that kept nothing
+        int minutesAgo;
+    };
+    const struct {
+        const char* name;
+        std::vector<Run> runs;
+        const char* lastEnd;
+    } cases[] = {
+        { "nothing tells", {}, "" },
+        { "the desktop ended it", { { "system", 5 } }, "system" },
+        { "a quit while a question waited", { { "quit", 5 } }, "quit" },
+        { "a normal quit after a system end", { { "system", 10 }, { "clean", 2 } }, "normal" },
+        { "a system end after a normal quit", { { "clean", 10 }, { "system", 2 } }, "system" },
+        { "a kill after a normal quit", { { "clean", 10 }, { "", 2 } }, "unexpected" },
+        { "a normal quit after a kill", { { "", 10 }, { "clean", 2 } }, "normal" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t3dtest::TempDir dir;
+        int number = 0;
+        for (const Run& run : c.runs) {
+            if (std::string(run.why) == "clean") {
+                cleanEnd(dir.path(), run.minutesAgo);
+                continue;
+            }
+            const std::string name = "20261213120000" + std::to_string(++number) + "-design.y3d";
+            touch(dir.file(name));
+            endedRun(dir.path(), { name }, run.why, run.minutesAgo);
+        }
+        EXPECT_EQ(AutosaveOwner::lastEnd(dir.path()), c.lastEnd);
+        for (const std::string& name : AutosaveOwner::recoverable(dir.path()))
+            EXPECT_NE(name.front(), '.') << "the note of a clean end is offered as a design";
+    }
+}
+
+// A recovered design's copy that a later run took as its own is that run's: the earlier run's
+// record of why it kept it no longer speaks for it, and the earlier owner file goes once nothing
+// else of its own is left.
+TEST(scene_autosaveowner, aCopyALaterRunTookIsThatRunsAlone)
+{
+    t3dtest::TempDir dir;
+    const std::string taken = "202612131200001-big.y3d";
+    touch(dir.file(taken));
+    const std::string earlier = endedRun(dir.path(), { taken }, "system", 10);
+    const std::string later = endedRun(dir.path(), { taken, "202612131200002-gone.y3d" }, "", 2);
+    EXPECT_EQ(AutosaveOwner::keptAtExit(dir.path()).count(taken), 0u) << "the earlier run's reason speaks for it";
+    AutosaveOwner::removeSpentLockFiles(dir.path());
+    EXPECT_FALSE(fs::exists(earlier)) << "the earlier owner file stays for a file no longer its own";
+    EXPECT_TRUE(fs::exists(later));
+    EXPECT_EQ(asSet(AutosaveOwner::recoverable(dir.path())), std::set<std::string> { taken });
 }
