@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <map>
 
 #include "app/DesignScreen.h"
 #include "core/filesystem.h"
@@ -117,19 +118,28 @@ void RecoveredDocumentsWindow::setup(std::vector<std::string>& fileNames)
     list->selectItem(nullptr, false);
     list->removeChildren();
     const std::string folder = autosaveFolder();
+    // Two designs under one name (an "Untitled1" of each of two runs) are told apart: the second
+    // and later ones carry their number in brackets before the extension.
+    std::map<std::string, unsigned> seen;
     for (const std::string& name : fileNames) {
         std::shared_ptr<sui::Widget> item = itemTemplate->clone();
         if (!item)
             continue;
         item->name = name;
         item->visibility = sui::Visible;
+        std::string shown = shownName(name);
+        if (const unsigned count = ++seen[shown]; count > 1) {
+            const size_t dot = shown.rfind('.');
+            const size_t at = dot == std::string::npos || dot == 0 ? shown.size() : dot;
+            shown.insert(at, " (" + std::to_string(count) + ")");
+        }
         if (auto* filename = informationLabel(item.get(), "filename"))
-            filename->setText(shownName(name));
+            filename->setText(shown);
         const std::string time = getFileCreationTime(folder + "/" + name);
         auto* details = informationLabel(item.get(), "details");
         if (details && !time.empty())
             details->setText("(" + sui::Engine::translated("autoSave") + " " + time + ")");
-        SDL_Log("Recovered design offered: %s (%s)", shownName(name).c_str(), time.empty() ? "no time" : time.c_str());
+        SDL_Log("Recovered design offered: %s (%s)", shown.c_str(), time.empty() ? "no time" : time.c_str());
         list->addChild(item);
     }
     list->update();

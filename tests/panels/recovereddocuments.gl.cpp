@@ -363,6 +363,27 @@ TEST_F(RecoveredDocumentsTest, untitledDesignsComeBackUnderTheNamesTheListShows)
     EXPECT_TRUE(w.save("panels_recovereddocuments", "recovered_untitled_names.png"));
 }
 
+// Two designs that had one name, each left by a run of its own, are listed apart, and each opens
+// as itself.
+TEST_F(RecoveredDocumentsTest, twoDesignsOfOneNameAreToldApart)
+{
+    const std::string first = autosave("Untitled1", 1);
+    // The same name from a later run, with another design in it.
+    const std::string later = "29991231235959" + first.substr(first.find('-'));
+    w.screen->newFile();
+    const std::string other = autosave("Other", 3);
+    fs::rename(folder + "/" + other, folder + "/" + later);
+    offer();
+    auto list = items();
+    ASSERT_EQ(list.size(), 2u);
+    const std::string a = label(list[0], "filename"), b = label(list[1], "filename");
+    EXPECT_NE(a, b) << "both are listed as " << a;
+    EXPECT_EQ(a, "Untitled1.y3d");
+    EXPECT_EQ(b, "Untitled1 (2).y3d");
+    clickIn(*window, *window->list->findWidgetByName(later.c_str()));
+    EXPECT_EQ(w.scene().models.models.size(), 3u) << "the later design did not open as itself";
+}
+
 // The window takes the height of its items: as an item leaves, the window is as high as one made
 // for the items left, not as high as it was for all of them.
 TEST_F(RecoveredDocumentsTest, theWindowTakesTheHeightOfTheItemsLeft)
