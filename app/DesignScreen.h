@@ -208,6 +208,11 @@ public:
                     const std::string& shownName = {});
     // One file whose type comes from `name`; a temporary scene becomes a tab or is discarded.
     bool importFile(SRscene* scene, std::string path, std::string name, int flags);
+    // The last importFile left its file to an import window's question.
+    bool lastImportAsked { false };
+    // The file opened from the File menu whose import window has not been answered yet: it
+    // enters the recent list only once that window made something of it.
+    std::string recentOnceMade;
     bool importFile(std::string path, std::string name, int flags);
     bool openSceneFromHD(const char* path, bool addRecent, const char* importType);
     bool openSceneFromHD(std::vector<std::string> paths);
@@ -216,6 +221,9 @@ public:
     std::string selectedTabDisplayName() const;
     void showSaveToCloudDialog(bool selectionOnly);
     void addRecentFile(const char* path);
+    // An import window (import-as, lithophane) made what it asked about from `path`: a file opened
+    // through it enters the recent list now, not when the window opened.
+    void importWindowMade(const std::string& path);
     // Where a save dialog opens and the name it shows: the first of the folder of the scene's
     // file, the folder last used, the user's documents and the home folder that the user may
     // write in (a model opened from a read-only folder is saved elsewhere); the scene's name with

@@ -307,6 +307,7 @@ bool DesignScreen::importFile(SRscene* scene, std::string path, std::string name
         return false;
     const auto type = file_types::getFileType(filesystem::path(name).filename());
     const int result = importFiles(scene, { path }, type, flags, filesystem::path(name).filename());
+    lastImportAsked = result < 0;
     if (isTemporaryScene(scene)) {
         if (result == 0)
             discardTemporaryScene(scene);
@@ -357,7 +358,11 @@ bool DesignScreen::openSceneFromHD(const char* path, bool addRecent, const char*
         }
     }
     const bool opened = importFile(scene, path, path, 0);
-    if (addRecent && opened)
+    // Only a file really opened belongs to the recent list: one whose import window still asks
+    // what to make of it joins once the window made it, and never when the window is cancelled.
+    if (addRecent && opened && lastImportAsked)
+        recentOnceMade = path;
+    else if (addRecent && opened)
         addRecentFile(path);
     return opened;
 }
@@ -790,6 +795,14 @@ std::string DesignScreen::recentFileLabel(const std::string& path, const std::st
         folder = head + folder.substr(start);
     }
     return name + kDash + folder;
+}
+
+void DesignScreen::importWindowMade(const std::string& path)
+{
+    if (recentOnceMade.empty() || recentOnceMade != path)
+        return;
+    recentOnceMade.clear();
+    addRecentFile(path.c_str());
 }
 
 void DesignScreen::addRecentFile(const char* path)

@@ -119,6 +119,7 @@ bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
     scene->getTouchPoint(CIwFVec3 { 0, 0, 0 }, scene->verticalDragKey);
     if (designScreen) {
         designScreen->notifyObjectsListChange();
+        designScreen->importWindowMade(imagePath);
         if (designScreen->isTemporaryScene(scene)) {
             // The new tab takes the scene over.
             designScreen->newTab(scene);

@@ -132,6 +132,7 @@ bool TrazioFileImportWizard::importTrazioFile(TrazioFileImport::SFTYPE kind, boo
         if (scene->undoHistory.cursor == stepsBefore)
             scene->undoHistory.logUndo(undoredo::CREATE, scene->models);
         designScreen->afterDirectImport(scene);
+        designScreen->importWindowMade(path);
         // A scene made for this file becomes its tab; the window is done with it.
         if (designScreen->isTemporaryScene(scene))
             designScreen->newTab(scene);

@@ -4,6 +4,7 @@
 // through the import-as window, and the start-up file names the first tab.
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "shapes/SR3Dshapes.h"
 #include "formats3d/archive/ZipArchive.h"
 #include "panels/DynamicToolbar.h"
+#include "panels/LithophaneImportWizard.h"
 #include "panels/TrazioFileImportWizard.h"
 #include "sui/Screen.h"
 #include "tests/app/MainWindowKit.h"
@@ -209,6 +211,61 @@ TEST(AppFiles, EveryChosenFileArrivesAndADesignAmongThemGoesThroughTheImportWind
         EXPECT_EQ(scene->models.models.size(), made ? 3u : 2u);
         if (made) {
             EXPECT_EQ(scene->models.getSelectedCount(), 1u) << "the drawing alone is the new selection";
+        }
+    }
+}
+
+// A file opened from the File menu whose import window asks what to make of it enters the recent
+// list only once the window made something of it: never when it was cancelled or closed.
+TEST(AppFiles, AFileOfAnImportWindowIsRecentOnlyOnceMade)
+{
+    const std::string rect = "<svg xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10'/></svg>";
+    sui::TouchEvent release(sui::EventCode::Release, 0, 0, 0.0f, nullptr, 1);
+    const struct {
+        const char* answer;
+        bool image;
+        bool recent;
+    } cases[] = {
+        { "extrusion", false, true },
+        { "cancel", false, false },
+        { "closed", false, false },
+        { "flat lithophane", true, true },
+        { "lithophane closed", true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        MainWindow w;
+        auto* designs = dynamic_cast<TrazioFileImportWizard*>(w.screen->trazioFileImportWizard.get());
+        auto* images = dynamic_cast<LithophaneImportWizard*>(w.screen->lithophaneImportWizard.get());
+        ASSERT_TRUE(designs && images);
+        const std::string path = c.image ? w.dir.file("grey.png") : w.dir.write("logo.svg", rect);
+        if (c.image)
+            std::filesystem::copy_file(t3dtest::fixture("cloudui/grey.png"), path);
+        ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+        ASSERT_TRUE(c.image ? images->IsOpen() : designs->IsOpen());
+        EXPECT_TRUE(w.settings->recentFiles.empty()) << "recent while its window still asks";
+        const std::string answer = c.answer;
+        if (answer == "extrusion")
+            designs->onImportTrazioFileDialogExtrusionButtonPress(release);
+        else if (answer == "cancel")
+            designs->onImportTrazioFileDialogCancelButtonPress(release);
+        else if (answer == "closed") {
+            sui::WindowEvent closing(sui::EventCode::WindowClose);
+            designs->dispatch(closing, sui::Event::AtTarget);
+            designs->close();
+        } else if (answer == "flat lithophane") {
+            EXPECT_TRUE(images->importLithophane(LithophaneImport::LI_FLAT));
+            images->close();
+        } else {
+            sui::WindowEvent closing(sui::EventCode::WindowClose);
+            images->dispatch(closing, sui::Event::AtTarget);
+            images->close();
+        }
+        if (c.recent) {
+            ASSERT_EQ(w.settings->recentFiles.size(), 1u);
+            EXPECT_EQ(w.settings->recentFiles.back(), filesystem::path(path).absolute().str('/'));
+        } else {
+            EXPECT_TRUE(w.settings->recentFiles.empty()) << "a file never opened is recent";
         }
     }
 }
