@@ -188,7 +188,7 @@ TEST(AppDialogKeys, ModelsStayInViewWhileADialogWindowIsOpen)
     w.scene().selectAll(false);
     sui::testkit::runFor(w.fixture, 100);
     const std::string dir = sui::testkit::outputDir("app_dialogkeys");
-    // The model's blue, counted over the whole window.
+    // The model's blue, counted over the whole window, also where the window waits dimmed.
     auto bluePixels = [&](const std::string& png) {
         EXPECT_TRUE(sui::testkit::screenshot(*w.screen, dir + "/" + png));
         int count = 0;
@@ -197,7 +197,7 @@ TEST(AppDialogKeys, ModelsStayInViewWhileADialogWindowIsOpen)
             for (int x = 0; x < width; x += 2) {
                 const uint32_t p = sui::testkit::pixelAt(*w.screen, x, y);
                 const int r = int(p & 0xff), g = int((p >> 8) & 0xff), b = int((p >> 16) & 0xff);
-                count += b > 150 && r < 100 && g > 80 && g < 200;
+                count += b > 120 && r < 100 && g > 60 && b > g + 30;
             }
         return count;
     };
