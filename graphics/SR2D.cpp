@@ -78,11 +78,47 @@ void setUp()
     arrays.uvs = nullptr;
 }
 
+// Blends a see-through colour over what is drawn for the life of the object, whatever blending
+// the drawing before left, and then gives back the blending as it found it: the drawing after
+// may rely on it (the tool path, a kept picture, a dimming that turns it on itself). An opaque
+// colour leaves the state alone.
+class SeeThroughBlend {
+public:
+    explicit SeeThroughBlend(const CIwColour& colour) : active(colour.a != 255)
+    {
+        if (!active)
+            return;
+        wasEnabled = glIsEnabled(GL_BLEND) == GL_TRUE;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &func[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &func[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &func[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &func[3]);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    ~SeeThroughBlend()
+    {
+        if (!active)
+            return;
+        glBlendFuncSeparate(GLenum(func[0]), GLenum(func[1]), GLenum(func[2]), GLenum(func[3]));
+        if (!wasEnabled)
+            glDisable(GL_BLEND);
+    }
+    SeeThroughBlend(const SeeThroughBlend&) = delete;
+    SeeThroughBlend& operator=(const SeeThroughBlend&) = delete;
+
+private:
+    bool active;
+    bool wasEnabled { false };
+    GLint func[4] { GL_ONE, GL_ZERO, GL_ONE, GL_ZERO };
+};
+
 void drawBuffer(unsigned int mode, int count)
 {
     setUp();
     if (DrawRecorder::active())
         DrawRecorder::record(RecordedDraw::Origin::SR2D, mode, vars().indices, count, &vars().colour);
+    const SeeThroughBlend blend(vars().colour);
     glDrawElements(mode, count, GL_UNSIGNED_SHORT, vars().indices);
 }
 

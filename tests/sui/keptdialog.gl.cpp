@@ -75,6 +75,10 @@ protected:
     {
         engine().lang->setLanguageUnicode("en");
         screen = openScreen(240, 160);
+        // A ground of its own, as every window of the application has: the see-through dimming
+        // lies over it, and a frame drawn again shows the same picture under the dimming, not
+        // whatever the buffer held before.
+        screen->backgroundColor = CIwColour { 250, 250, 250, 255 };
         under = sized<UnderDialogCounter>(60, 40, CIwColour { 200, 40, 40, 255 });
         screen->addChild(under);
         screen->addChild(labelSaying("under the dialog"));
