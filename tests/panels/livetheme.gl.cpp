@@ -4,46 +4,22 @@
 // saved as test-output/panels_livetheme/*.png.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "panels/DynamicToolbar.h"
 #include "tests/panels/MainWindowFixture.h"
+#include "tests/panels/ThemeContrast.h"
 
 namespace {
 
-struct Theme {
+struct StyleTheme {
     const char* name;
     CIwColour panel;
     CIwColour text;
 };
 
-constexpr Theme kLight { "light", { 0xFF, 0xFF, 0xFF, 0xFF }, { 0x1F, 0x23, 0x28, 0xFF } };
-constexpr Theme kDark { "dark", { 0x26, 0x2A, 0x31, 0xFF }, { 0xE8, 0xEA, 0xED, 0xFF } };
-
-std::string hex(const CIwColour& c)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X/%02X", c.r, c.g, c.b, c.a);
-    return text;
-}
-
-double luminance(const CIwColour& c)
-{
-    auto channel = [](uint8_t v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
-double contrast(const CIwColour& a, const CIwColour& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+constexpr StyleTheme kLight { "light", { 0xFF, 0xFF, 0xFF, 0xFF }, { 0x1F, 0x23, 0x28, 0xFF } };
+constexpr StyleTheme kDark { "dark", { 0x26, 0x2A, 0x31, 0xFF }, { 0xE8, 0xEA, 0xED, 0xFF } };
 
 // The ground a widget's picture is drawn on: its own background where it has one, else the bar's.
 CIwColour groundOf(const sui::Widget& w, const CIwColour& bar)
@@ -53,8 +29,8 @@ CIwColour groundOf(const sui::Widget& w, const CIwColour& bar)
 
 struct StyleCase {
     const char* label;
-    const Theme& first;
-    const Theme& then;
+    const StyleTheme& first;
+    const StyleTheme& then;
     bool boldHeld;    // the text is bold while the theme changes
     bool italicHeld;  // and italic
 };
@@ -97,10 +73,12 @@ TEST(panels_livetheme, theTextStyleButtonsReadInTheThemeChosenLive)
         auto check = [&](const char* when) {
             for (sui::Widget* button : { bar->boldButton, bar->italicButton }) {
                 SCOPED_TRACE(std::string(when) + ", " + button->name);
-                EXPECT_EQ(hex(button->getColor()), hex(c.then.text));
+                EXPECT_EQ(panelstest::colourText(button->getColor()), panelstest::colourText(c.then.text));
                 const CIwColour ground = groundOf(*button, c.then.panel);
-                EXPECT_GE(contrast(button->getColor(), ground), 4.5) << hex(button->getColor()) << " on " << hex(ground);
-                EXPECT_GE(contrast(ground, c.then.text), 4.5) << "the ground " << hex(ground) << " is of the other theme";
+                EXPECT_GE(panelstest::contrastRatio(button->getColor(), ground), 4.5)
+                    << panelstest::colourText(button->getColor()) << " on " << panelstest::colourText(ground);
+                EXPECT_GE(panelstest::contrastRatio(ground, c.then.text), 4.5)
+                    << "the ground " << panelstest::colourText(ground) << " is of the other theme";
             }
         };
         check("after the change");
