@@ -171,7 +171,8 @@ void DropDown::SelectItem()
         copy->name = "selected";
         selectedItemHolder->addChild(copy);
     }
-    Engine::requestUpdate();
+    // The copy is laid out by the drop-down's own window, also when another one has the input.
+    Engine::requestUpdate(this);
 }
 
 std::shared_ptr<Widget> DropDown::clone()

@@ -101,6 +101,14 @@ void Engine::requestUpdate()
         instance->update();
 }
 
+void Engine::requestUpdate(Widget* in)
+{
+    if (Screen* window = windowOf(in))
+        window->invalidate();
+    else
+        requestUpdate();
+}
+
 Engine& engine()
 {
     if (!Engine::instance) {

@@ -137,6 +137,9 @@ public:
     static Font* outlineFont();  // the outline font of the UI language
     static IwTween::CTweenManager* tweens();
     static void requestUpdate();
+    // Lays out again the window `in` lies in, which need not be the current one (a theme chosen
+    // in the preferences restyles the main window); the current one when it lies in none.
+    static void requestUpdate(Widget* in);
 
     // ---- test seams ----
     static void setClock(Clock* clock);  // not owned; null restores the system clock

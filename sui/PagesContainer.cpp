@@ -25,7 +25,7 @@ bool PagesContainer::changeCurrentPage(const Widget* page)
         currentPage->visibility = Collapsed;
     currentPage = *it;
     currentPage->visibility = Visible;
-    Engine::requestUpdate();
+    Engine::requestUpdate(this);
     return true;
 }
 

@@ -39,7 +39,7 @@ void SelectionList::update()
     setScrollY(pos.y + (size.y - selectedItem->size.y) / 2 - selectedItem->pos.y);
     if (scroll.y != before) {
         Container::update();
-        Engine::requestUpdate();
+        Engine::requestUpdate(this);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "panels/DynamicToolbar.h"
+#include "sui/DropDown.h"
 #include "tests/panels/MainWindowFixture.h"
 #include "tests/panels/ThemeContrast.h"
 
@@ -92,6 +93,53 @@ TEST(panels_livetheme, theTextStyleButtonsReadInTheThemeChosenLive)
         bar->changeFontStyle(false, true, bar->italicButton);
         w.frames(2);
         check("switched back");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The text the drop-down's field shows, and whether it is laid out to be seen.
+const sui::Widget* shownChoice(const sui::DropDown& dropDown)
+{
+    const sui::Container* holder = dropDown.selectedItemHolder;
+    return holder && !holder->children.empty() ? holder->children.front().get() : nullptr;
+}
+
+// A theme chosen in the preferences, whose window has the input while the theme changes, shows
+// the size, rotation and scale drop-down's choice in its field at once, laid out in the main
+// window, without the pointer coming over it.
+TEST(panels_livetheme, theEditModeFieldShowsItsChoiceAfterAThemeChosenInThePreferences)
+{
+    for (const char* theme : { "dark", "light" }) {
+        SCOPED_TRACE(theme);
+        panelstest::MainWindow w(theme[0] == 'd' ? "light" : "dark");
+        auto* bar = w.widget<DynamicToolbar>("dynamicToolbar");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(w.scene().addPrimitive("cubeButton"));
+        bar->Update(true);
+        w.frames(3);
+        sui::DropDown* modes = bar->editModeDropDown;
+        ASSERT_TRUE(modes && modes->isReallyVisible());
+
+        // Apply in the preferences: their window is the one the engine works for meanwhile.
+        w.screen->showPreferences(false);
+        w.frames(3);
+        auto prefs = std::dynamic_pointer_cast<sui::Screen>(w.screen->preferencesDialog);
+        ASSERT_TRUE(prefs && prefs->IsOpen());
+        sui::engine().setCurrentScreen(prefs);
+        w.settings->theme = theme;
+        w.screen->changeTheme();
+        w.frames(4);
+        EXPECT_TRUE(w.save("panels_livetheme", std::string("edit_mode_field_") + theme + ".png"));
+        const sui::Widget* shown = shownChoice(*modes);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isReallyVisible()) << "the choice is laid out in the field, " << shown->size.x << " x "
+                                              << shown->size.y;
+        EXPECT_GT(shown->size.x, 0.0f);
+        prefs->close();
+        w.frames(2);
     }
 }
 
