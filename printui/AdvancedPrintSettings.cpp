@@ -147,8 +147,7 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
 
     // The fields; support and adhesion lists start on "noSupports" and "skirt", quietly. A range
     // note takes the colour the main file gives errors.
-    if (auto* error = screen->widgets.findWidget<sui::TextLabel>("errorMessage"))
-        errorColour = error->getColor();
+    errorSwatch = screen->widgets.findWidget<sui::TextLabel>("errorMessage");
     findFields(tabsContainer);
     if (supportSelector) {
         supportSelector->selectItem("noSupports", false);

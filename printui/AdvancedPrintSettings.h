@@ -197,9 +197,18 @@ public:
     bool adhesionPicked { false };
     // What fieldsSnapshot() gave right after the shown profile was read into the fields.
     std::string shownFieldsText;
-    // The unit labels' own colours, and the theme's colour of errors the range notes take.
-    std::map<const sui::Widget*, CIwColour> unitColours;
-    CIwColour errorColour { 0xC6, 0x28, 0x28, 0xFF };
+    // A unit label showing a range note: its own colour, and the colour of errors it was given.
+    // A label whose colour is no longer the one given was restyled by a theme chosen meanwhile,
+    // and the colour it has now is its own.
+    struct UnitColours {
+        CIwColour own;
+        CIwColour given;
+    };
+    std::map<const sui::Widget*, UnitColours> unitColours;
+    // The main file's error message, restyled with every theme: the range notes take its colour
+    // as it is when they are shown. Without it, a fixed error red.
+    sui::Widget* errorSwatch { nullptr };
+    CIwColour errorColour() const;
 
 private:
     // Says beside a number field what it allows while its value lies outside that: the range in

@@ -255,14 +255,19 @@ void AdvancedPrintSettings::showAllowedRange(sui::NumberField* field)
     const std::string key = unit->getTextKey();
     const std::string unitText = key.empty() ? std::string() : sui::Engine::translated(key.c_str());
     auto colour = unitColours.find(unit);
+    // Restyled by a theme chosen since the note was shown: the label's colour now is its own.
+    if (colour != unitColours.end() && !(unit->getColor() == colour->second.given))
+        colour->second.own = unit->getColor();
     if (!field->outOfRange()) {
         if (unit->getText() != unitText) {
             unit->setText(unitText);
             // The label is as wide as its text: the window is laid out again.
             sui::Engine::requestUpdate();
         }
-        if (colour != unitColours.end())
-            unit->setColor(colour->second);
+        if (colour != unitColours.end()) {
+            unit->setColor(colour->second.own);
+            unitColours.erase(colour);
+        }
         return;
     }
     auto bound = [field](float value) {
@@ -278,9 +283,15 @@ void AdvancedPrintSettings::showAllowedRange(sui::NumberField* field)
     // The label keeps the unit's key: a new language shows the unit again until the next edit.
     unit->setText(allowed);
     // The unit's own colour comes back once the value is mended.
-    unitColours.emplace(unit, unit->getColor());
-    unit->setColor(errorColour);
+    const CIwColour error = errorColour();
+    unitColours.emplace(unit, UnitColours { unit->getColor(), error }).first->second.given = error;
+    unit->setColor(error);
     sui::Engine::requestUpdate();
+}
+
+CIwColour AdvancedPrintSettings::errorColour() const
+{
+    return errorSwatch ? errorSwatch->getColor() : CIwColour { 0xC6, 0x28, 0x28, 0xFF };
 }
 
 bool AdvancedPrintSettings::fieldsInRange()

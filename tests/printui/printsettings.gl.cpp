@@ -931,3 +931,51 @@ TEST(printui_printsettings, AddCustomPrinterForm)
     sui::engine().removeScreen(form);
     gfx::AlertSink::reset();
 }
+
+// A range note shown, or shown again, after a theme chosen while the program runs takes the error
+// colour of that theme, and the unit mended afterwards the unit colour of that theme, not the
+// colours of the theme in which the window was made or the note first shown.
+TEST(printui_printsettings, RangeNotesAndMendedUnitsTakeAThemeChosenMeanwhile)
+{
+    struct Switch {
+        const char* first;
+        const char* then;
+    };
+    for (const Switch& s : { Switch { "light", "dark" }, Switch { "dark", "light" } }) {
+        SCOPED_TRACE(std::string(s.first) + " then " + s.then);
+        MainWindow w;
+        w.settings->theme = s.first;
+        w.screen->changeTheme();
+        AdvancedPrintSettings& window = settingsWindow(w);
+        userCopy(window, "Themed");
+        auto type = [](sui::NumberField* field, const char* text) {
+            field->input->setText(text);
+            sui::Event left(sui::EventCode::FocusLost);
+            field->input->dispatch(left, sui::Event::AtTarget);
+        };
+        auto* unit = dynamic_cast<sui::TextLabel*>(window.layerHeight->unitLabel);
+        auto* other = dynamic_cast<sui::TextLabel*>(window.layerTemperature->unitLabel);
+        auto* error = w.screen->widgets.findWidget<sui::TextLabel>("errorMessage");
+        ASSERT_TRUE(unit && other && error);
+        type(window.layerHeight, "0.9");
+        ASSERT_EQ(unit->getColor(), error->getColor()) << "the note in the first theme's error colour";
+
+        w.settings->theme = s.then;
+        w.screen->changeTheme();
+        w.run(50);
+        type(window.layerHeight, "0.95");
+        EXPECT_EQ(unit->getColor().Get(), error->getColor().Get())
+            << "the note in the error colour of the theme chosen";
+        type(window.layerHeight, "0.3");
+        EXPECT_EQ(unit->getText(), "mm");
+        EXPECT_EQ(unit->getColor().Get(), other->getColor().Get())
+            << "the mended unit in the unit colour of the theme chosen";
+        w.screen->showAdvancedPrintSettings();
+        w.run(100);
+        type(window.layerTemperature, "400");
+        w.run(100);
+        EXPECT_TRUE(
+            sui::testkit::screenshot(window, printsettingsShot(std::string("range_note_") + s.then + ".png")));
+        window.close();
+    }
+}
