@@ -264,8 +264,14 @@ bool screenshot(Screen& s, const std::string& pngPath)
 {
     if (!drawAndRead(s))
         return false;
+    // Saved as the window shows on a screen, opaque: blending leaves its own alpha in the buffer
+    // where a see-through colour (a dimming) was drawn, which a picture viewer would show as the
+    // viewer's ground coming through.
+    std::vector<uint8_t> shown = g_lastPixels;
+    for (size_t alpha = 3; alpha < shown.size(); alpha += 4)
+        shown[alpha] = 255;
     std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        g_lastPixels.data(), g_lastW, g_lastH, 32, g_lastW * 4, SDL_PIXELFORMAT_ABGR8888));
+        shown.data(), g_lastW, g_lastH, 32, g_lastW * 4, SDL_PIXELFORMAT_ABGR8888));
     return surface && IMG_SavePNG(surface.get(), pngPath.c_str()) == 0;
 }
 
