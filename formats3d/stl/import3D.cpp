@@ -14,6 +14,7 @@
 #include "formats3d/reading/ReaderThreads.h"
 #include "formats3d/reading/TextLineReader.h"
 #include "formats3d/stl/STLtext.h"
+#include "model/SR3DmeshWinding.h"
 #include "platform/LargeArrays.h"
 
 namespace import3D {
@@ -174,6 +175,87 @@ void finishMesh(SR3Dmesh& mesh, const MeshBounds& bounds)
     mesh.primType = IW_GX_TRI_LIST;
 }
 
+// What one pass over the triangles tells of their surface, in doubles: six times the volume they
+// enclose, signed by their winding (negative for a closed surface wound inside out), and twice
+// their vector area with the sum of its terms' sizes. A closed surface's vector area is zero; an
+// open one's seldom is, and its volume then means nothing.
+struct SurfaceSums {
+    double volume = 0.0;
+    double area[3] = { 0.0, 0.0, 0.0 };
+    double size = 0.0;
+
+    // A closed surface, as far as these sums can tell, wound inside out.
+    bool mayBeInsideOut() const
+    {
+        const double open = std::sqrt(area[0] * area[0] + area[1] * area[1] + area[2] * area[2]);
+        return volume < 0.0 && std::isfinite(volume) && open <= 1e-6 * size;
+    }
+};
+
+// Summed in blocks on the worker threads, about the first corner so that a model far from the
+// origin keeps its digits.
+SurfaceSums surfaceSums(const std::vector<CIwFVec3>& verts)
+{
+    const size_t count = verts.size() / 3;
+    if (count == 0)
+        return {};
+    const CIwFVec3 origin = verts[0];
+    const size_t blocks = readerthreads::blockCount(count, kSmallestBlock);
+    std::vector<SurfaceSums> sums(blocks);
+    readerthreads::forEachBlock(blocks, [&](size_t block) {
+        SurfaceSums sum;
+        for (size_t k = count * block / blocks; k < count * (block + 1) / blocks; ++k) {
+            const CIwFVec3 a = verts[3 * k] - origin, b = verts[3 * k + 1] - origin, c = verts[3 * k + 2] - origin;
+            sum.volume += double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) +
+                          double(a.y) * (double(b.z) * c.x - double(b.x) * c.z) +
+                          double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
+            const double u[3] = { double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z };
+            const double v[3] = { double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z };
+            const double n[3] = { u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0] };
+            for (int i = 0; i < 3; ++i) {
+                sum.area[i] += n[i];
+                sum.size += std::fabs(n[i]);
+            }
+        }
+        sums[block] = sum;
+    });
+    SurfaceSums total;
+    for (const SurfaceSums& sum : sums) {
+        total.volume += sum.volume;
+        for (int i = 0; i < 3; ++i)
+            total.area[i] += sum.area[i];
+        total.size += sum.size;
+    }
+    return total;
+}
+
+// The corners of a file are the one sure word on its outside: facet normals are often zero, and
+// wrong as often as the corners. A closed surface whose every shell winds inward (the exporter
+// took its corners clockwise) is drawn from behind its normals, dark, and counts as inside out
+// for slicing and export: each triangle takes its corners the other way, and its normal turns
+// with it. A surface that is open, or whose shells face both ways (a hollow), keeps its winding.
+// False when the winding was kept.
+bool windOutward(const std::string& path, SR3Dmesh& mesh)
+{
+    // Two sums first: most files are wound outward and enclose a positive volume, or are open
+    // with a vector area; only the rest have their edges matched, a far dearer pass.
+    if (mesh.verts.size() < 12 || !surfaceSums(mesh.verts).mayBeInsideOut())
+        return false;
+    SR3DmeshWinding winding;
+    if (winding.facing(mesh.verts, mesh.indices, uint32_t(mesh.indices.size())) != SR3DmeshWinding::INWARD)
+        return false;
+    forTriangleBlocks(mesh.verts.size() / 3, [&](size_t first, size_t end) {
+        for (size_t k = first; k < end; ++k) {
+            std::swap(mesh.verts[3 * k + 1], mesh.verts[3 * k + 2]);
+            for (size_t c = 3 * k; c < 3 * k + 3; ++c)
+                mesh.norms[c] = -mesh.norms[c];
+        }
+    });
+    SDL_Log("STL file %s is wound inside out: its %zu triangles are turned to face outward", path.c_str(),
+            mesh.verts.size() / 3);
+    return true;
+}
+
 void computeRadius(bbox3d& box, const SR3Dmesh& mesh)
 {
     const CIwFVec3 centre = box.centre();
@@ -231,6 +313,7 @@ int32_t importBytes(std::string_view bytes, const std::string& path, SR3DmeshPoo
             return result;
         progress.report(0.5f);
         finishMesh(mesh, bounds);
+        windOutward(path, mesh);
         // The indices run 0 ... corners - 1: the pool need not look through them for one out of
         // range.
         const auto largestIndex = uint32_t(mesh.indices.empty() ? 0 : mesh.indices.size() - 1);

@@ -32,7 +32,9 @@ using STLdoneCallback = void (*)(void* userData);
 // colour. A file exactly as long as the head and records its count declares is binary; otherwise
 // a file beginning with "solid" is text, read by its keywords, and anything else is binary. The
 // file is Z-up; a point (x, y, z) is stored as (x, z, -y). Every triangle gets the normal of its
-// corners. `box` grows around the mesh and gets its horizontal radius. `done` is called only for
+// corners; the file's facet normals are not read. A closed surface wound inside out (every shell's
+// corners clockwise seen from outside) has each triangle's corners turned round, so that it faces
+// outward; open surfaces and hollows keep the file's winding. `box` grows around the mesh and gets its horizontal radius. `done` is called only for
 // STL_OK.
 int32_t importSTL(const char* path, SR3DmeshPool* pool, uint32_t colour, bbox3d& box, STLprogressCallback progress,
                   void* userData, STLdoneCallback done);
