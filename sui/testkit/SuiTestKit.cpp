@@ -54,7 +54,7 @@ int g_lastH = 0;
 
 }  // namespace
 
-EngineFixture::EngineFixture(const std::string& resFolder, float ddpi)
+EngineFixture::EngineFixture(const std::string& resFolder, float ddpi, Samples samples)
 {
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER);
     Engine::setDpiOverride(ddpi * 72.0f);
@@ -62,6 +62,15 @@ EngineFixture::EngineFixture(const std::string& resFolder, float ddpi)
     Engine::setMouseStateReader([this]() { return buttons; });
     g_fixture = this;
     Engine::init(resFolder.c_str());
+    // The engine asked for the application's window attributes and made the context every window
+    // shares with them, on a hidden window of its own; a window can use that context only when it
+    // draws with the same sampling, so the context is made again after the sampling is set.
+    if (samples == Samples::one) {
+        SDLwindow::setSharedGlContext(false);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        SDLwindow::setSharedGlContext(true);
+    }
 }
 
 EngineFixture::~EngineFixture()

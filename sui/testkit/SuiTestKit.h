@@ -47,11 +47,23 @@ private:
     uint64_t t { 1000 };
 };
 
+// How many samples a pixel the windows a fixture opens draw with.
+//
+// The application asks for four, to smooth the edges of the 3D view and of the rounded shapes,
+// and Mesa's software rasteriser then shades, tests and blends every sample of every frame: about
+// two fifths of a window test's processor time, and four times the memory of each window. A test
+// of the toolkit, the panels or the application's screens checks what is drawn where and in
+// which colour, reading back inside shapes and text, never how an edge is smoothed: its windows
+// draw one sample a pixel. A test of the 3D view's own drawing keeps the application's four (its
+// picking pass turns multisampling off, which only a multisampled window can check); so do the
+// end-to-end tests, which run the application itself.
+enum class Samples { one, asTheApplication };
+
 // Starts SDL video and the engine on a resource folder, with a fake clock, a synthetic mouse and
 // a fixed display density; undoes all of it when it goes.
 class EngineFixture {
 public:
-    explicit EngineFixture(const std::string& resFolder, float ddpi = 1.0f);
+    explicit EngineFixture(const std::string& resFolder, float ddpi = 1.0f, Samples samples = Samples::one);
     ~EngineFixture();
     EngineFixture(const EngineFixture&) = delete;
     EngineFixture& operator=(const EngineFixture&) = delete;

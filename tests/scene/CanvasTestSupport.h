@@ -26,7 +26,7 @@ constexpr int kCubeSize = 100;
 
 class Host : public ICanvasScreen {
 public:
-    explicit Host(bool withCube = true) : fixture(sui::testkit::resourcesDir())
+    explicit Host(bool withCube = true) : fixture(sui::testkit::resourcesDir(), 1.0f, sui::testkit::Samples::asTheApplication)
     {
         SR3Dcanvas::registerWidgetClasses();
         meshes.meshList.clear();
