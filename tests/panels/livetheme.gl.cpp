@@ -1,7 +1,8 @@
-// Colours of the main window's bars that a theme chosen while the program runs must reach at
-// once: the text tool's bold and italic buttons, held down or not when the theme changes and
-// switched afterwards, read in the new theme's text colour on its own ground. The screens are
-// saved as test-output/panels_livetheme/*.png.
+// What a theme chosen while the program runs must reach at once in the main window's bars: the
+// text tool's bold and italic buttons, held down or not when the theme changes and switched
+// afterwards, read in the new theme's text colour on its own ground; the size, rotation and
+// scale drop-down shows its choice in its field although the preferences had the input. The
+// screens are saved as test-output/panels_livetheme/*.png.
 #include <gtest/gtest.h>
 
 #include <string>
