@@ -1246,8 +1246,108 @@ void compute(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkT
     toRecord(rounded, out);
 }
 
+// The union of several solids, each joined to the union of those before it, into `joined`; false
+// when none holds a solid. What is joined so far stays exact from one to the next: rounded after
+// every join, the corners where the faces of two parts cross within one plane (the caps of pieces
+// cut by one plane) could round into slivers that overlap, and the next join would refuse its
+// first operand as crossing itself. A join that CGAL declines (pieces that touch along a line) is
+// worked out patch by patch and rounded as the two-operand union does, then checked again. A
+// failure names the operand `name`.
+bool joinAll(const CorkTriMesh* parts, std::size_t count, const char* name, Mesh& joined)
+{
+    bool hasJoined = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        Mesh part;
+        if (!prepareSurface(parts[i], name, part))
+            continue;
+        if (!hasJoined) {
+            joined = std::move(part);
+            hasJoined = true;
+            continue;
+        }
+        Mesh result;
+        if (PMP::corefine_and_compute_union(joined, part, result)) {
+            joined = std::move(result);
+            continue;
+        }
+        Rounded pieces = combineByPatches(joined, part, Operation::Union);
+        CorkTriMesh record;
+        toRecord(pieces, &record, true);
+        Mesh again;
+        try {
+            hasJoined = prepareSurface(record, name, again);
+        } catch (...) {
+            freeCorkTriMesh(&record);
+            throw;
+        }
+        freeCorkTriMesh(&record);
+        joined = std::move(again);
+    }
+    return hasJoined;
+}
+
+// The operation between the union of the first parts and the union of the others, rounded once.
+void computeParts(const CorkTriMesh* first, std::size_t firstCount, const CorkTriMesh* others, std::size_t otherCount,
+                  Operation op, CorkTriMesh* out)
+{
+    if (!out)
+        fail("no output record");
+    Mesh a, b, result;
+    // The first operand is joined on a thread of its own while the second is here; a failure of
+    // the first is reported before one of the second, as when they ran one after the other.
+    std::future<bool> firstJoined;
+    try {
+        firstJoined = std::async(std::launch::async, [first, firstCount, &a] { return joinAll(first, firstCount, "first", a); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the first operand is joined below, before the second.
+    }
+    bool hasA = false;
+    if (!firstJoined.valid())
+        hasA = joinAll(first, firstCount, "first", a);
+    bool hasB = false;
+    std::exception_ptr secondFailure;
+    try {
+        hasB = joinAll(others, otherCount, "second", b);
+    } catch (...) {
+        secondFailure = std::current_exception();
+    }
+    if (firstJoined.valid())
+        hasA = firstJoined.get();
+    if (secondFailure)
+        std::rethrow_exception(secondFailure);
+    if (hasA && hasB) {
+        if (!combine(a, b, op, result)) {
+            Rounded pieces = combineByPatches(a, b, op);
+            toRecord(pieces, out, true);
+            return;
+        }
+    } else if (op == Operation::Union) {
+        result = hasA ? a : b;
+    } else if (op == Operation::Difference && hasA) {
+        result = a;
+    }
+    Rounded rounded = roundSurface(result);
+    toRecord(rounded, out);
+}
+
 // Callers rely on one exception type; CGAL's own (precondition, assertion) and std::bad_alloc
 // are turned into it.
+template <typename Work>
+void guardedWork(Work work)
+{
+    try {
+        work();
+    } catch (const std::runtime_error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    } catch (const std::exception& e) {
+        fail(e.what());
+    } catch (...) {
+        fail("unknown failure");
+    }
+}
+
 void guarded(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkTriMesh* out)
 {
     try {
@@ -1266,6 +1366,25 @@ void guarded(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkT
 }  // namespace
 
 void computeUnion(CorkTriMesh in0, CorkTriMesh in1, CorkTriMesh* out) { guarded(in0, in1, Operation::Union, out); }
+
+void computeUnionOfAll(const CorkTriMesh* parts, std::size_t count, CorkTriMesh* out)
+{
+    guardedWork([&] { computeParts(parts, count, nullptr, 0, Operation::Union, out); });
+}
+
+void computeOfParts(const CorkTriMesh* first, std::size_t firstCount, const CorkTriMesh* others, std::size_t otherCount,
+                    int operation, CorkTriMesh* out)
+{
+    guardedWork([&] {
+        switch (operation) {
+        case 0: computeParts(first, firstCount, others, otherCount, Operation::Union, out); break;
+        case 1: computeParts(first, firstCount, others, otherCount, Operation::Difference, out); break;
+        case 2: computeParts(others, otherCount, first, firstCount, Operation::Difference, out); break;
+        case 3: computeParts(first, firstCount, others, otherCount, Operation::Intersection, out); break;
+        default: fail("unknown operation");
+        }
+    });
+}
 
 void computeDifference(CorkTriMesh in0, CorkTriMesh in1, CorkTriMesh* out)
 {

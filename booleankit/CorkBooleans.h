@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -20,6 +21,17 @@ struct CorkTriMesh {
 };
 
 void computeUnion(CorkTriMesh in0, CorkTriMesh in1, CorkTriMesh* out);
+// The union of `count` solids: the same as joining each to the union of those before it, but
+// rounded to float only once, at the end, so that faces of two solids crossing within one plane
+// cannot round into slivers that cross each other. Solids without triangles are skipped; a failure
+// of any names the "first" operand.
+void computeUnionOfAll(const CorkTriMesh* parts, std::size_t count, CorkTriMesh* out);
+// The operation between the union of the first parts (A) and the union of the others (B), all
+// worked out before the result is rounded once: 0 A ∪ B, 1 A − B, 2 B − A, 3 A ∩ B. A failure
+// names "first" the operand made of the first parts when they are at fault (for operation 2 the
+// others), "second" the other.
+void computeOfParts(const CorkTriMesh* first, std::size_t firstCount, const CorkTriMesh* others, std::size_t otherCount,
+                    int operation, CorkTriMesh* out);
 // in0 minus in1.
 void computeDifference(CorkTriMesh in0, CorkTriMesh in1, CorkTriMesh* out);
 void computeIntersection(CorkTriMesh in0, CorkTriMesh in1, CorkTriMesh* out);

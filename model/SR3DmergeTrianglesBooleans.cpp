@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include <SDL.h>
@@ -23,22 +21,32 @@ constexpr float kWeldTolerance = 0.0001f;
 constexpr float kNudgeTolerance = 0.001f;
 constexpr float kNudgeStretch = 0.1f;
 
-// One operand: the union of its parts in order. Parts without triangles are skipped; the operand
-// starts at the first part that has any. A union that fails makes the whole operand fail (empty)
-// rather than dropping what was accumulated, so a boolean never runs on part of an operand.
+// One operand: the union of its parts in order. Parts without triangles are skipped. The kit joins
+// them at once, rounding only the whole union: a union rounded part by part could cross itself
+// where the faces of two parts meet within one plane, and be refused as the next part's operand.
+// A union that fails makes the whole operand fail (empty) rather than dropping what was
+// accumulated, so a boolean never runs on part of an operand.
 CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts, std::string* failure)
 {
-    CorkTriMeshHolder operand;
+    std::vector<CorkTriMesh> solids;
+    CorkTriMeshHolder* only = nullptr;
     for (CorkTriMeshHolder& part : parts) {
         if (part.triangleCount() == 0)
             continue;
-        if (operand.triangleCount() == 0) {
-            operand = std::move(part);
-            continue;
-        }
-        operand = SR3DmergeTriangles::booleanPair(operand.get(), part.get(), 0, failure);
-        if (operand.triangleCount() == 0)
-            return {};
+        solids.push_back(part.get());
+        only = &part;
+    }
+    if (solids.size() <= 1)
+        return only ? std::move(*only) : CorkTriMeshHolder {};
+    CorkTriMeshHolder operand;
+    try {
+        computeUnionOfAll(solids.data(), solids.size(), operand.reset());
+    } catch (const std::exception& e) {
+        SDL_Log("Boolean operation failed");
+        SDL_Log("%s", e.what());
+        if (failure)
+            *failure = e.what();
+        return {};
     }
     return operand;
 }
@@ -93,55 +101,51 @@ bool SR3DmergeTriangles::booleanModels(std::vector<SR3DsceneModel>& models, SR3D
             bOffset = float(std::rand() & 4095) / 1000000.0f;
         }
     }
-    // The first operand: the union of the first model's parts, in world space. The parts are
-    // flattened and welded here, which takes a few milliseconds; a thread of its own for that
-    // much cost more than it saved, its fresh memory handed over by the system page by page at
-    // every boolean. Only a union of several parts is worth one: it is worked out beside the
-    // second operand, the two touching nothing of each other's.
+    // The first operand: the union of the first model's parts, in world space; the second: the
+    // union of the other models' parts.
     std::vector<CorkTriMeshHolder> firstParts;
     createCorkMeshes(models[0], pool, CIwFMat::g_Identity, firstParts, aOffset, aScale);
-    // The first operand's reason is kept apart while the two are made side by side.
-    std::string firstFailure;
-    const auto firstOperand = [&firstParts, &firstFailure, failure] {
-        return accumulate(firstParts, failure ? &firstFailure : nullptr);
-    };
-    std::future<CorkTriMeshHolder> first;
-    if (models.size() >= 2 && firstParts.size() > 1) {
-        try {
-            first = std::async(std::launch::async, firstOperand);
-        } catch (const std::system_error&) {
-            // No thread to be had: the first operand is made below, before the second.
-        }
-    }
-    CorkTriMeshHolder a;
-    if (!first.valid())
-        a = firstOperand();
-    // The other models' parts; their union is the second operand.
-    std::vector<CorkTriMeshHolder> parts;
-    CorkTriMeshHolder b;
-    if (models.size() >= 2) {
-        for (size_t i = 1; i < models.size(); ++i)
-            createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, bOffset, bScale);
-        if (!parts.empty())
-            b = accumulate(parts, failure);
-    }
-    if (first.valid())
-        a = first.get();
-    if (failure && !firstFailure.empty())
-        *failure = firstFailure;
     if (firstParts.empty())
         return false;
-    if (a.triangleCount() == 0) {
+    // A single model is only merged.
+    if (models.size() < 2) {
+        const CorkTriMeshHolder a = accumulate(firstParts, failure);
+        if (a.triangleCount() == 0) {
+            SDL_Log("Boolean: the first model has no solid to work with");
+            return false;
+        }
+        return convertCorktoSR3Dmesh(a.get(), pool, colour);
+    }
+    std::vector<CorkTriMeshHolder> parts;
+    for (size_t i = 1; i < models.size(); ++i)
+        createCorkMeshes(models[i], pool, CIwFMat::g_Identity, parts, bOffset, bScale);
+    const auto solidsOf = [](const std::vector<CorkTriMeshHolder>& list) {
+        std::vector<CorkTriMesh> solids;
+        for (const CorkTriMeshHolder& part : list)
+            if (part.triangleCount() > 0)
+                solids.push_back(part.get());
+        return solids;
+    };
+    const std::vector<CorkTriMesh> first = solidsOf(firstParts), others = solidsOf(parts);
+    if (first.empty()) {
         SDL_Log("Boolean: the first model has no solid to work with");
         return false;
     }
-    // A single model is only merged.
-    if (models.size() < 2)
-        return convertCorktoSR3Dmesh(a.get(), pool, colour);
-    if (parts.empty() || b.triangleCount() == 0)
+    if (others.empty())
         return false;
-    // The result of the operation becomes one pool mesh.
-    const CorkTriMeshHolder result = booleanPair(a.get(), b.get(), operation, failure);
+    // The kit joins each side's parts and combines the two sides before it rounds anything: a
+    // side rounded on its own could cross itself where the faces of two of its parts meet within
+    // one plane, as the pieces of one cut do, and be refused.
+    CorkTriMeshHolder result;
+    try {
+        computeOfParts(first.data(), first.size(), others.data(), others.size(), operation, result.reset());
+    } catch (const std::exception& e) {
+        SDL_Log("Boolean operation failed");
+        SDL_Log("%s", e.what());
+        if (failure)
+            *failure = e.what();
+        return false;
+    }
     return result.triangleCount() > 0 && convertCorktoSR3Dmesh(result.get(), pool, colour);
 }
 
