@@ -150,10 +150,15 @@ function(_t3d_test_properties name labels timeout env)
   if((T3D_SANITIZE OR T3D_TSAN) AND timeout LESS 900)
     set(timeout 900)
   endif()
+  # The software renderer builds a code generator of several megabytes for each shader it
+  # compiles, and glibc hands blocks that large back to the kernel at once by default: every
+  # compile then faulted its pages in afresh, a fifth of an application test's processor time.
+  # Tests keep freed memory for the next block instead (no test measures the memory it holds).
+  set(allocator "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456")
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${timeout}
-    ENVIRONMENT "T3D_SOURCE_DIR=${PROJECT_SOURCE_DIR};T3D_BINARY_DIR=${PROJECT_BINARY_DIR};${env}")
+    ENVIRONMENT "T3D_SOURCE_DIR=${PROJECT_SOURCE_DIR};T3D_BINARY_DIR=${PROJECT_BINARY_DIR};${allocator};${env}")
 endfunction()
 
 # t3d_test_program(<test> <variable>): the executable target that runs the test, for a folder's
