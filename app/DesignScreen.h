@@ -32,6 +32,7 @@ class Y3DSettings;
 class SRscene;
 class SR3DmeshPool;
 class SR3DsceneModelGroup;
+class snapPoint;
 class undoRedoManager;
 class SR3Dcanvas;
 class OrientationCube;
@@ -208,6 +209,11 @@ public:
                     const std::string& shownName = {});
     // One file whose type comes from `name`; a temporary scene becomes a tab or is discarded.
     bool importFile(SRscene* scene, std::string path, std::string name, int flags);
+    // Makes the pool meshes [first, last) of a file one new selected model of the scene, scaled by
+    // `scale`, on a worker with the progress shown; false when the user cancelled it (the meshes
+    // are then left for the caller to drop).
+    bool placeImportedMeshes(SRscene* scene, unsigned first, unsigned last, std::vector<snapPoint>& snapPoints,
+                             unsigned snapFirst, unsigned snapLast, float scale, const std::string& shown);
     // The last importFile left its file to an import window's question.
     bool lastImportAsked { false };
     // The file opened from the File menu whose import window has not been answered yet: it

@@ -26,6 +26,7 @@
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
 #include "shapes/TrazioFileImport.h"
+#include "core/LongWork.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/PopupMenu.h"
@@ -39,6 +40,9 @@ constexpr int kMessageYesNo = 2;
 constexpr int kAnswerNo = 3;
 constexpr int kAnswerYes = 2;
 constexpr int16_t kTemporarySceneId = -2;
+// From this many triangles on, a file's model is made on a worker with the progress shown: a
+// hundred thousand take about a tenth of a second to make, a million more than a second.
+constexpr size_t kPlacedOnWorkerTriangles = 100'000;
 // Every type the open dialog offers, then one group per type.
 constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg";
 
@@ -592,9 +596,14 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
                 }
             }
         }
-        for (const Range& r : ranges)
-            scene->importModelsToScene(pool, r.first, r.last, snapPoints, r.snapFirst, r.snapLast, scale, false,
-                                       false, false, false, true);
+        for (const Range& r : ranges) {
+            if (!placeImportedMeshes(scene, r.first, r.last, snapPoints, r.snapFirst, r.snapLast, scale, shownName)) {
+                // Cancelled while the model was made: nothing of this call joins the scene.
+                undoCancelledImport(scene, meshesAtStart, modelsAtStart ? &*modelsAtStart : nullptr,
+                                    historyAtStart ? &*historyAtStart : nullptr);
+                return 0;
+            }
+        }
     }
 
     if (!windowFile.path.empty()) {
@@ -620,6 +629,66 @@ int DesignScreen::importFiles(SRscene* scene, std::vector<std::string> paths, in
     // What arrived is brought into view.
     scene->frameModels(modelsBefore);
     return 1;
+}
+
+namespace {
+
+// The mesh indices of a model tree moved by `offset`: a group made over a pool of its own whose
+// meshes now stand at `offset` in the scene's pool.
+void offsetMeshIndices(SR3DsceneModel& model, unsigned offset)
+{
+    if (model.meshIndex >= 0)
+        model.meshIndex += int32_t(offset);
+    for (SR3DsceneModel& child : model.children)
+        offsetMeshIndices(child, offset);
+}
+
+}  // namespace
+
+bool DesignScreen::placeImportedMeshes(SRscene* scene, unsigned first, unsigned last, std::vector<snapPoint>& snapPoints,
+                                       unsigned snapFirst, unsigned snapLast, float scale, const std::string& shown)
+{
+    SR3DmeshPool* pool = scene->pool;
+    // A small model is made at once, in less than a frame.
+    size_t triangles = 0;
+    for (unsigned i = first; i < last && i < pool->meshList.size(); ++i)
+        triangles += pool->meshList[i].indices.size() / 3;
+    if (triangles < kPlacedOnWorkerTriangles) {
+        scene->importModelsToScene(pool, first, last, snapPoints, snapFirst, snapLast, scale, false, false, false,
+                                   false, true);
+        return true;
+    }
+    // The group and its footprints take seconds for a big model: they are made on a worker, with
+    // the progress shown (the question answered before it is gone at once), from the meshes moved
+    // into a pool of the work's own, as work on a worker may touch nothing the window uses.
+    auto own = std::make_shared<SR3DmeshPool>();
+    auto made = std::make_shared<SR3DsceneModel>();
+    try {
+        own->meshList.reserve(last - first);
+        for (unsigned i = first; i < last; ++i)
+            own->meshList.push_back(std::move(pool->meshList[i]));
+    } catch (const std::bad_alloc&) {
+        for (size_t k = 0; k < own->meshList.size(); ++k)
+            pool->meshList[first + k] = std::move(own->meshList[k]);
+        scene->importModelsToScene(pool, first, last, snapPoints, snapFirst, snapLast, scale, false, false, false,
+                                   false, true);
+        return true;
+    }
+    const unsigned count = last - first;
+    const unsigned colour = scene->createColour;
+    const CIwFVec3 shift = scene->importShift();
+    const bool finished = LongWork::run(sui::Engine::translated("workPlacingModel"), shown,
+                                        [own, made, count, colour, scale, shift](LongWork::State&) {
+                                            *made = SRscene::makeImportGroup(own.get(), 0, count, colour, scale, shift, false);
+                                        });
+    // Cancelled: the work may still hold its pool; what it made is dropped with it.
+    if (!finished || !made || made->modelType != SR3DsceneModel::TYPE_GROUP)
+        return false;
+    for (unsigned k = 0; k < count; ++k)
+        pool->meshList[first + k] = std::move(own->meshList[k]);
+    offsetMeshIndices(*made, first);
+    scene->addImportGroup(std::move(*made), pool, snapPoints, snapFirst, snapLast, false, true, false);
+    return true;
 }
 
 void DesignScreen::undoCancelledImport(SRscene* scene, size_t meshesBefore, const SR3DsceneModelGroup* models,

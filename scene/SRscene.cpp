@@ -224,25 +224,38 @@ void SRscene::importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned l
                                   float scale, bool stack, bool noFootprint, bool keepPosition, bool atPointer,
                                   bool recordUndo)
 {
+    // Placed at the pointer, or under the view's centre.
+    CIwFVec3 shift;
+    if (!keepPosition) {
+        shift = atPointer ? dropPoint : importShift();
+        placing = placing || atPointer;
+    }
+    addImportGroup(makeImportGroup(from, first, last, createColour, scale, shift, noFootprint), from, snapPoints,
+                   snapFirst, snapLast, stack, recordUndo, atPointer);
+}
+
+SR3DsceneModel SRscene::makeImportGroup(SR3DmeshPool* from, unsigned first, unsigned last, unsigned colour,
+                                        float scale, const CIwFVec3& shift, bool noFootprint)
+{
     // One new group over the meshes, uniformly scaled.
-    models.clearSelections();
     SR3DsceneModel group;
-    group.newGroup(from, -1, first, last, createColour, !noFootprint, false);
+    group.newGroup(from, -1, first, last, colour, !noFootprint, false);
     group.modelMatrix.m[0][0] = scale;
     group.modelMatrix.m[1][1] = scale;
     group.modelMatrix.m[2][2] = scale;
-    // Placed at the pointer, or under the view's centre.
-    if (!keepPosition) {
-        if (atPointer) {
-            group.Translate(dropPoint);
-            placing = true;
-        } else {
-            group.Translate({ -pan.x, 0, -pan.z });
-        }
-    }
-    // Footprint, then stacked on what lies below.
+    if (shift.x != 0.0f || shift.y != 0.0f || shift.z != 0.0f)
+        group.Translate(shift);
+    // Footprint, seen from above as it stands.
     if (!noFootprint)
         group.createFootPrint(from);
+    return group;
+}
+
+void SRscene::addImportGroup(SR3DsceneModel group, SR3DmeshPool* from, std::vector<snapPoint>& snapPoints,
+                             unsigned snapFirst, unsigned snapLast, bool stack, bool recordUndo, bool atPointer)
+{
+    models.clearSelections();
+    // Stacked on what lies below.
     if (stack)
         group.stackGroup();
     group.colour = lineColour;

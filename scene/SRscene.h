@@ -238,6 +238,18 @@ public:
     void importModelsToScene(SR3DmeshPool* from, unsigned first, unsigned last, std::vector<snapPoint>& snapPoints,
                              unsigned snapFirst, unsigned snapLast, float scale, bool stack, bool noFootprint,
                              bool keepPosition, bool atPointer, bool recordUndo);
+    // The long part of that, which touches nothing of a scene and so may run on a worker: the
+    // group over the meshes [first, last) of `from`, scaled, moved by `shift` and, unless
+    // `noFootprint`, with the footprints of its parts and its own (seconds for a million
+    // triangles).
+    static SR3DsceneModel makeImportGroup(SR3DmeshPool* from, unsigned first, unsigned last, unsigned colour,
+                                          float scale, const CIwFVec3& shift, bool noFootprint);
+    // The rest, on the main thread: the group made by makeImportGroup (its meshes in `from`) is
+    // stacked, given its connectors and joins the models, selected.
+    void addImportGroup(SR3DsceneModel group, SR3DmeshPool* from, std::vector<snapPoint>& snapPoints,
+                        unsigned snapFirst, unsigned snapLast, bool stack, bool recordUndo, bool atPointer);
+    // Where a new model goes: under the view's centre.
+    CIwFVec3 importShift() const { return { -pan.x, 0, -pan.z }; }
 
     // Frame
     // The picking pass: draws models in colours 256 + i, the cube faces (when given) and the edit box

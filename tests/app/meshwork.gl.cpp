@@ -350,3 +350,60 @@ TEST(AppMeshWork, aTabClosedWhileItsFilesAreReadTakesTheirMeshesWithIt)
     EXPECT_EQ(w.scene().pool->meshList.size(), meshes);
     EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
 }
+
+// A model larger than the bed: once the question whether to scale it is answered, the model is
+// made on the worker with the progress shown (the question gone first), as its file was read,
+// and comes out as it did when made in place; a Cancel of that work leaves nothing of the file.
+TEST(AppMeshWork, aModelTooBigForTheBedIsPlacedOnTheWorkerAfterTheQuestion)
+{
+    const struct {
+        const char* name;
+        bool cancel;
+    } cases[] = { { "placed", false }, { "cancelled while placed", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow w;
+        w.settings->largeModelAction = 0;  // asked
+        // 12 x 100 x 100 triangles: enough to be made on the worker.
+        const std::string big = t3dtest::writeFineBoxStl(w.dir.file("big.stl"), 400, 400, 400, 100);
+        gfx::AlertSink::takeRecords();
+        std::vector<std::string> titles;
+        bool askedBeforePlacing = false;
+        LongWork::setPresenter([&](const std::shared_ptr<LongWork::State>& state) {
+            titles.push_back(state->title);
+            if (state->title == sui::Engine::translated("workPlacingModel")) {
+                askedBeforePlacing = !gfx::AlertSink::takeRecords().empty();
+                if (c.cancel)
+                    return false;
+            }
+            while (!state->finished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return true;
+        });
+        SRscene* scene = w.screen->createTemporaryScene();
+        const size_t meshes = scene->pool->meshList.size();
+        const int result = w.screen->importFiles(scene, { big }, 0, 0);
+        LongWork::setPresenter({});
+        ASSERT_EQ(titles.size(), 2u) << "the model was not made on the worker";
+        EXPECT_EQ(titles[1], sui::Engine::translated("workPlacingModel"));
+        EXPECT_TRUE(askedBeforePlacing) << "the question did not come before the work";
+        if (c.cancel) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(scene->models.models.empty());
+            EXPECT_EQ(scene->pool->meshList.size(), meshes) << "the cancelled file's meshes stayed";
+            w.screen->discardTemporaryScene(scene);
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        ASSERT_EQ(scene->models.models.size(), 1u);
+        const SR3DsceneModel& model = scene->models.models.front();
+        EXPECT_TRUE(model.isGroup());
+        ASSERT_EQ(model.children.size(), 1u);
+        EXPECT_EQ(model.children.front().meshIndex, int32_t(meshes)) << "the part names the wrong mesh";
+        EXPECT_EQ(scene->pool->meshList[meshes].indices.size(), 3u * 120'000u);
+        EXPECT_LT(model.modelMatrix.m[0][0], 1.0f) << "a Yes did not scale it";
+        EXPECT_GT(model.footprintWidth, 0u) << "no footprint";
+        EXPECT_EQ(model.selected, 1);
+        w.screen->discardTemporaryScene(scene);
+    }
+}

@@ -83,6 +83,42 @@ TEST_P(DesktopEndBig, theScalingQuestionOfAMillionTrianglesHoldsNoEndUp)
     }
 }
 
+// Yes to the question: it goes at once and the model of a million triangles is made with the
+// progress shown, then stands on the screen.
+TEST_P(DesktopEndBig, aYesToTheScalingQuestionShowsTheWorkNotTheQuestion)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    app.setEnv("T3D_SCRIPTED_ALERTS", "0");
+    const std::string big =
+        t3dtest::writeFineBoxStl(app.scratch().file("million400.stl"), 400, 400, 400, kMillionDivisions);
+    ASSERT_FALSE(big.empty());
+    ASSERT_TRUE(app.start({ big }, false)) << app.logText();
+    ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 120000)) << app.logText();
+    app.waitForStillScreen();
+    app.key("Return");
+    ASSERT_TRUE(app.waitForLogPrefix("Working: Placing the model", 60000)) << app.logText();
+    t3dtest::LogWatch& log = app.logWatch();
+    log.poll();
+    EXPECT_LT(log.indexOfPrefix("Alert answered"), log.indexOfPrefix("Working: Placing the model")) << app.logText();
+    // The question's blue Yes button leaves the middle of the window while the model is made.
+    const auto questionShown = [&] {
+        const t3dtest::WindowBox main = app.mainWindow();
+        const t3dtest::ScreenImage shot = t3dtest::ScreenImage::grab();
+        const int cx = main.x + main.w / 2, cy = main.y + main.h / 2;
+        return shot.count(cx - 220, cy - 120, cx + 220, cy + 120,
+                          [](const auto& p) { return p[2] > 150 && p[0] < 60 && p[1] > 70 && p[1] < 150; })
+            > 300;
+    };
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return !questionShown(); }, 60000, 20)) << "the question stayed";
+    EXPECT_FALSE(app.screenshot(std::string("desktopendbig_placing") + suffix()).empty());
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > 400; }, 120000, 100))
+        << "the model is not on the screen\n" << app.logText();
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot(std::string("desktopendbig_placed") + suffix()).empty());
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
 INSTANTIATE_TEST_SUITE_P(e2e_desktopendbig, DesktopEndBig, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "withWindowManager" : "withoutWindowManager"; });
 
