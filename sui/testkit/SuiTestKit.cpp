@@ -61,16 +61,23 @@ EngineFixture::EngineFixture(const std::string& resFolder, float ddpi, Samples s
     Engine::setClock(&clock);
     Engine::setMouseStateReader([this]() { return buttons; });
     g_fixture = this;
-    Engine::init(resFolder.c_str());
-    // The engine asked for the application's window attributes and made the context every window
-    // shares with them, on a hidden window of its own; a window can use that context only when it
-    // draws with the same sampling, so the context is made again after the sampling is set.
-    if (samples == Samples::one) {
-        SDLwindow::setSharedGlContext(false);
+    // The engine asks for the application's window attributes and makes the context every window
+    // shares, on a hidden window of its own, unless that context exists already; a window can use
+    // it only when it draws with the same sampling. So with one sample the context is made here
+    // first, and every window opened after the engine's start takes the same sampling. (Making
+    // the context again after the start would unload the GL driver in between and load it anew.)
+    const auto oneSample = [] {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    };
+    if (samples == Samples::one) {
+        SR3D::Init(1, 0);
+        oneSample();
         SDLwindow::setSharedGlContext(true);
     }
+    Engine::init(resFolder.c_str());
+    if (samples == Samples::one)
+        oneSample();
 }
 
 EngineFixture::~EngineFixture()
