@@ -205,17 +205,6 @@ void forEachLock(const std::string& folder,
     }
 }
 
-// Calls `ended` with the path and the claimed lines of every lock file in `folder` whose owner
-// has ended.
-void forEachEndedLock(const std::string& folder,
-                      const std::function<void(const std::filesystem::path&, const std::vector<std::string>&)>& ended)
-{
-    forEachLock(folder, [&](const std::filesystem::path& path, int fd, bool alive) {
-        if (!alive)
-            ended(path, claimedNames(fd));
-    });
-}
-
 // Calls `live` with the name and an open descriptor of every lock file in `folder` whose owner
 // is alive, this process's own included.
 void forEachLiveLock(const std::string& folder, const std::function<void(const std::string&, int)>& live)

@@ -258,8 +258,9 @@ std::string endedRun(const std::string& folder, const std::vector<std::string>& 
         EXPECT_TRUE(owner.isHeld());
         for (const std::string& name : names)
             EXPECT_TRUE(owner.claim(name));
-        if (!why.empty())
+        if (!why.empty()) {
             EXPECT_TRUE(owner.keepAtExit(why));
+        }
         lock = owner.lockPath();
     }
     fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
