@@ -1,6 +1,5 @@
 #include "panels/RecoveredDocumentsWindow.h"
 
-#include <SDL_keycode.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -73,7 +72,8 @@ void RecoveredDocumentsWindow::init(DesignScreen* screen)
     discardAllButton = panels::sharedChild(body, "discardAllButton");
     if (discardAllButton)
         discardAllButton->addListener(sui::EventCode::Click, &RecoveredDocumentsWindow::discardAllListener, this);
-    addListener(sui::EventCode::KeyDown, &RecoveredDocumentsWindow::keyDownListener, this);
+    // Escape closes the window as its close button does, whichever of its widgets has the keys.
+    keysAsDialog = true;
     if (!body || !itemTemplate || !list || !discardAllButton)
         SDL_Log("RecoveredDocumentsWindow: the main UI file lacks a part of the window");
 }
@@ -244,20 +244,6 @@ void RecoveredDocumentsWindow::discardAll()
 void RecoveredDocumentsWindow::selectionListListener(sui::Event& event)
 {
     static_cast<RecoveredDocumentsWindow*>(event.data)->onSelectionListAction();
-}
-
-void RecoveredDocumentsWindow::keyDownListener(sui::Event& event)
-{
-    // Escape closes the window as its close button does: the files stay for the next time.
-    auto* self = static_cast<RecoveredDocumentsWindow*>(event.data);
-    auto* key = dynamic_cast<sui::KeyboardEvent*>(&event);
-    if (!self || !key || key->repeat || key->key != SDLK_ESCAPE || !self->IsOpen())
-        return;
-    key->cancel = true;
-    sui::WindowEvent closing(sui::EventCode::WindowClose);
-    self->dispatch(closing, sui::Event::AtTarget);
-    if (!closing.cancel)
-        self->close();
 }
 
 void RecoveredDocumentsWindow::discardAllListener(sui::Event& event)

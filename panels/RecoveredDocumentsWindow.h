@@ -56,7 +56,6 @@ public:
 private:
     static void selectionListListener(sui::Event& event);
     static void discardAllListener(sui::Event& event);
-    static void keyDownListener(sui::Event& event);
     bool askDiscardAll() const;
     // Empties the autosave folder (keeping the folder), clears the list and closes the window.
     void discardAll();

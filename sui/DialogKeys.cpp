@@ -110,7 +110,7 @@ Widget* dialogOf(Screen& screen)
 {
     if (screen.modalLayer)
         return screen.modalLayer.get();
-    return screen.getParentScreen() ? &screen : nullptr;
+    return screen.getParentScreen() || screen.keysAsDialog ? &screen : nullptr;
 }
 
 Widget* buttonFor(Widget& dialog, int key)

@@ -73,6 +73,10 @@ public:
     void startDrag(std::shared_ptr<Widget> w, CIwFVec2 grab, bool useWidget);
     void setParentScreen(Screen* s) { parent = s; }
     Screen* getParentScreen() const;
+    // Return and Escape answer this window as they answer a dialog (its cancel or close button
+    // for Escape) though it has no parent window: a window of its own that a person closes with
+    // Escape, as the recovered designs' window.
+    bool keysAsDialog { false };
     void setWindowTitle(const char* text);
     void setWindowTitleKey(const char* key);
     void setWindowMenu(const std::shared_ptr<PopupMenuItem>& menu);
