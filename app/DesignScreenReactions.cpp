@@ -174,7 +174,7 @@ void DesignScreen::changeTheme()
         libraryChangedNotice.reset();
         showLibraryChangedNotice();
     }
-    sui::engine().update();
+    invalidate();
 }
 
 // ---- panels and dialogs ----
