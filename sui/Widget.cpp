@@ -201,7 +201,24 @@ void Widget::drawBorder()
             return;
         std::vector<CIwFVec2> outline = roundedOutline(screenPos + CIwFVec2(0.5f, 0.5f), size - CIwFVec2(1.0f, 1.0f), cornerRadius);
         SR2D::SetColour(b.top, drawAlpha);
-        SR2D::DrawPolygon(outline.data(), static_cast<int>(outline.size()), true);
+        // The corners as lines, the straight sides as rows and columns of whole pixels: a line
+        // drawn through the centres of the last row is left out by some multisampling
+        // rasterisers, which took away the bottom edge of a rounded frame in the application's
+        // windows. Each pixel is drawn once, so a see-through border keeps one shade all round.
+        const float r = std::max(0.0f, std::min(cornerRadius, std::min(size.x, size.y) * 0.5f - 0.5f));
+        const float w = std::round(size.x), h = std::round(size.y);
+        const int perCorner = static_cast<int>(outline.size()) / 4;
+        if (r < 1.0f || perCorner < 2 || w <= 2.0f * r || h <= 2.0f * r) {
+            SR2D::DrawPolygon(outline.data(), static_cast<int>(outline.size()), true);
+            return;
+        }
+        for (int corner = 0; corner < 4; ++corner)
+            SR2D::DrawPolygon(outline.data() + corner * perCorner, perCorner, false);
+        const float side = std::floor(r);
+        SR2D::FillRect(screenPos + CIwFVec2(side, 0.0f), CIwFVec2(w - 2.0f * side, 1.0f));
+        SR2D::FillRect(screenPos + CIwFVec2(side, h - 1.0f), CIwFVec2(w - 2.0f * side, 1.0f));
+        SR2D::FillRect(screenPos + CIwFVec2(0.0f, side), CIwFVec2(1.0f, h - 2.0f * side));
+        SR2D::FillRect(screenPos + CIwFVec2(w - 1.0f, side), CIwFVec2(1.0f, h - 2.0f * side));
         return;
     }
     float x0 = screenPos.x + 0.5f;
