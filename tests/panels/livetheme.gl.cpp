@@ -102,7 +102,7 @@ TEST(panels_livetheme, theTextStyleButtonsReadInTheThemeChosenLive)
 namespace {
 
 // The text the drop-down's field shows, and whether it is laid out to be seen.
-const sui::Widget* shownChoice(const sui::DropDown& dropDown)
+const sui::Widget* shownChoiceWidget(const sui::DropDown& dropDown)
 {
     const sui::Container* holder = dropDown.selectedItemHolder;
     return holder && !holder->children.empty() ? holder->children.front().get() : nullptr;
@@ -134,7 +134,7 @@ TEST(panels_livetheme, theEditModeFieldShowsItsChoiceAfterAThemeChosenInThePrefe
         w.screen->changeTheme();
         w.frames(4);
         EXPECT_TRUE(w.save("panels_livetheme", std::string("edit_mode_field_") + theme + ".png"));
-        const sui::Widget* shown = shownChoice(*modes);
+        const sui::Widget* shown = shownChoiceWidget(*modes);
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE(shown->isReallyVisible()) << "the choice is laid out in the field, " << shown->size.x << " x "
                                               << shown->size.y;
