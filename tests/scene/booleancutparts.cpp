@@ -1,4 +1,4 @@
-// The pieces one plane cut from overlapping models, joined with another model: the pieces' caps
+// The parts one plane cut from overlapping models, joined with another model: the parts' caps
 // meet within the cut's plane, where the corners at which their edges cross are not floats. The
 // union is made, a closed solid, rather than refused as not solid.
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
-TEST(scene_booleanpieces, piecesCutByOnePlaneJoinAnotherModel)
+TEST(scene_booleancutparts, partsCutByOnePlaneJoinAnotherModel)
 {
     if (!t3dtest::haveProgram("admesh"))
         T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
@@ -37,21 +37,21 @@ TEST(scene_booleanpieces, piecesCutByOnePlaneJoinAnotherModel)
     scene.ungroup();
     scene.selectAll(true);
     scene.split(CIwFVec3 { 1, 0, 0 }, CIwFVec3 { 5, 0, 0 });
-    // The first side's pieces stay selected: the cube half and cylinder half of the group and of
+    // The first side's parts stay selected: the cube half and cylinder half of the group and of
     // its copy, whose caps overlap within the plane.
     const int firstSide = scene.models.getSelectedModel();
     ASSERT_GE(firstSide, 0);
     ASSERT_EQ(scene.models.getSelectedCount(), 1u);
-    std::vector<SR3Dmesh> pieces;
-    knifetest::collectWorldMeshes(scene.models.models[size_t(firstSide)], rig.pool, CIwFMat::g_Identity, pieces);
-    ASSERT_EQ(pieces.size(), 4u);
-    const double piecesVolume = knifetest::volumeOf(pieces);
-    // Each piece is a sound solid, open nowhere and not inside out.
-    for (const SR3Dmesh& piece : pieces)
-        knifetest::expectSoundSolid({ piece }, piece.name);
-    double largestPiece = 0;
-    for (const SR3Dmesh& piece : pieces)
-        largestPiece = std::max(largestPiece, knifetest::volumeOf({ piece }));
+    std::vector<SR3Dmesh> parts;
+    knifetest::collectWorldMeshes(scene.models.models[size_t(firstSide)], rig.pool, CIwFMat::g_Identity, parts);
+    ASSERT_EQ(parts.size(), 4u);
+    const double partsVolume = knifetest::volumeOf(parts);
+    // Each part is a sound solid, open nowhere and not inside out.
+    for (const SR3Dmesh& part : parts)
+        knifetest::expectSoundSolid({ part }, part.name);
+    double largestPart = 0;
+    for (const SR3Dmesh& part : parts)
+        largestPart = std::max(largestPart, knifetest::volumeOf({ part }));
     // A box of 10 mm standing among them joins them.
     scene.models.models[size_t(firstSide)].selected = 0;
     rig.addBox({ 5, 5, 5 }, { 0, 0, 0 });
@@ -64,7 +64,7 @@ TEST(scene_booleanpieces, piecesCutByOnePlaneJoinAnotherModel)
     EXPECT_EQ(scene.undoHistory.records.size(), steps + 1) << "the union is one step to undo";
     ASSERT_EQ(knifetest::liveModels(scene).size(), before - 1) << "the union replaces the two models";
 
-    // The result, judged by admesh: one closed solid holding the pieces and the box.
+    // The result, judged by admesh: one closed solid holding the parts and the box.
     std::vector<SR3Dmesh> joined;
     knifetest::collectWorldMeshes(scene.models.models.back(), rig.pool, CIwFMat::g_Identity, joined);
     ASSERT_EQ(joined.size(), 1u);
@@ -80,7 +80,7 @@ TEST(scene_booleanpieces, piecesCutByOnePlaneJoinAnotherModel)
     EXPECT_EQ(report.facetsAdded, 0);
     EXPECT_EQ(report.facetsReversed, 0);
     EXPECT_EQ(report.backwardsEdges, 0);
-    // More than the largest piece, less than the pieces and the box apart (the pieces overlap).
-    EXPECT_GT(report.volume, largestPiece + 1.0);
-    EXPECT_LT(report.volume, piecesVolume + 1000.0 - 1.0);
+    // More than the largest part, less than the parts and the box apart (the parts overlap).
+    EXPECT_GT(report.volume, largestPart + 1.0);
+    EXPECT_LT(report.volume, partsVolume + 1000.0 - 1.0);
 }
