@@ -1202,50 +1202,6 @@ bool combine(Mesh& a, Mesh& b, Operation op, Mesh& result)
     return false;
 }
 
-void compute(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkTriMesh* out)
-{
-    if (!out)
-        fail("no output record");
-    Mesh a, b, result;
-    // The first operand is built and checked on a thread of its own while the second is here: the
-    // checks are the dearer part of preparing an operand. A failure of the first is reported before
-    // one of the second, as when they ran one after the other.
-    std::future<bool> firstPrepared;
-    try {
-        firstPrepared = std::async(std::launch::async, [&in0, &a] { return prepareSurface(in0, "first", a); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the first operand is prepared below, before the second.
-    }
-    bool hasA = false;
-    if (!firstPrepared.valid())
-        hasA = prepareSurface(in0, "first", a);
-    bool hasB = false;
-    std::exception_ptr secondFailure;
-    try {
-        hasB = prepareSurface(in1, "second", b);
-    } catch (...) {
-        secondFailure = std::current_exception();
-    }
-    if (firstPrepared.valid())
-        hasA = firstPrepared.get();
-    if (secondFailure)
-        std::rethrow_exception(secondFailure);
-    if (hasA && hasB) {
-        if (!combine(a, b, op, result)) {
-            // CGAL declines a result whose surface is not a manifold; it is worked out here.
-            Rounded pieces = combineByPatches(a, b, op);
-            toRecord(pieces, out, true);
-            return;
-        }
-    } else if (op == Operation::Union) {
-        result = hasA ? a : b;
-    } else if (op == Operation::Difference && hasA) {
-        result = a;
-    }
-    Rounded rounded = roundSurface(result);
-    toRecord(rounded, out);
-}
-
 // The union of several solids, each joined to the union of those before it, into `joined`; false
 // when none holds a solid. What is joined so far stays exact from one to the next: rounded after
 // every join, the corners where the faces of two parts cross within one plane (the caps of pieces
@@ -1293,8 +1249,9 @@ void computeParts(const CorkTriMesh* first, std::size_t firstCount, const CorkTr
     if (!out)
         fail("no output record");
     Mesh a, b, result;
-    // The first operand is joined on a thread of its own while the second is here; a failure of
-    // the first is reported before one of the second, as when they ran one after the other.
+    // The first operand is joined and checked on a thread of its own while the second is here:
+    // the checks are the dearer part of preparing an operand. A failure of the first is reported
+    // before one of the second, as when they ran one after the other.
     std::future<bool> firstJoined;
     try {
         firstJoined = std::async(std::launch::async, [first, firstCount, &a] { return joinAll(first, firstCount, "first", a); });
@@ -1317,6 +1274,7 @@ void computeParts(const CorkTriMesh* first, std::size_t firstCount, const CorkTr
         std::rethrow_exception(secondFailure);
     if (hasA && hasB) {
         if (!combine(a, b, op, result)) {
+            // CGAL declines a result whose surface is not a manifold; it is worked out here.
             Rounded pieces = combineByPatches(a, b, op);
             toRecord(pieces, out, true);
             return;
@@ -1328,6 +1286,12 @@ void computeParts(const CorkTriMesh* first, std::size_t firstCount, const CorkTr
     }
     Rounded rounded = roundSurface(result);
     toRecord(rounded, out);
+}
+
+// The operation between two solids: each side one part.
+void compute(const CorkTriMesh& in0, const CorkTriMesh& in1, Operation op, CorkTriMesh* out)
+{
+    computeParts(&in0, 1, &in1, 1, op, out);
 }
 
 // Callers rely on one exception type; CGAL's own (precondition, assertion) and std::bad_alloc
