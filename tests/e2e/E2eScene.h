@@ -2,6 +2,7 @@
 
 // What the end-to-end roads check in the files the application writes and on the screen it shows.
 #include <dirent.h>
+#include <signal.h>
 
 #include <chrono>
 #include <iostream>
@@ -243,6 +244,32 @@ inline bool openFolderAt(t3dtest::AppSession& app, int x, int y)
                   << app.screenshot("openfolder_missed_" + std::to_string(attempt)) << "\n";
     }
     return false;
+}
+
+// The run gives itself 2.5 s after the desktop's request before it ends the process itself; on a
+// loaded machine the process may take longer to be gone, so a test waits on the end itself, well
+// past that budget, and records how long it took instead of holding the machine to a clock.
+constexpr int kDesktopPatienceMs = 30000;
+
+// Sends the signal and waits for the run to end; its exit status (-1 when it had to be killed
+// after the desktop's patience) and how long it took.
+struct Ending {
+    int status { -1 };
+    long long ms { 0 };
+};
+
+inline Ending endBySignal(t3dtest::AppSession& app, int signal)
+{
+    Ending ending;
+    const pid_t pid = app.process();
+    if (pid <= 0)
+        return ending;
+    const auto asked = t3dtest::Clock::now();
+    kill(pid, signal);
+    ending.status = t3dtest::waitForExit(pid, kDesktopPatienceMs);
+    ending.ms = std::chrono::duration_cast<std::chrono::milliseconds>(t3dtest::Clock::now() - asked).count();
+    app.running();
+    return ending;
 }
 
 }  // namespace e2etest

@@ -21,36 +21,14 @@ namespace {
 
 using t3dtest::AppSession;
 using t3dtest::Clock;
-
-// The run gives itself 2.5 s after the desktop's request before it ends the process itself; on a
-// loaded machine the process may take longer to be gone, so the test waits on the end itself, well
-// past that budget, and records how long it took instead of holding the machine to a clock.
-constexpr int kDesktopPatienceMs = 30000;
+using e2etest::Ending;
+using e2etest::endBySignal;
+using e2etest::kDesktopPatienceMs;
 
 constexpr const char* kCubeObj =
     "v 0 0 0\nv 20 0 0\nv 20 20 0\nv 0 20 0\nv 0 0 20\nv 20 0 20\nv 20 20 20\nv 0 20 20\n"
     "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
 
-// Sends the signal and waits for the run to end; its exit status (-1 when it had to be killed
-// after the desktop's patience) and how long it took.
-struct Ending {
-    int status { -1 };
-    long long ms { 0 };
-};
-
-Ending endBySignal(AppSession& app, int signal)
-{
-    Ending ending;
-    const pid_t pid = app.process();
-    if (pid <= 0)
-        return ending;
-    const auto asked = Clock::now();
-    kill(pid, signal);
-    ending.status = t3dtest::waitForExit(pid, kDesktopPatienceMs);
-    ending.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
-    app.running();
-    return ending;
-}
 
 class DesktopEnd : public t3dtest::WithAndWithoutManager {};
 

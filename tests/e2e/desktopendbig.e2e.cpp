@@ -20,33 +20,15 @@ namespace desktopendbig {
 
 using t3dtest::AppSession;
 using t3dtest::Clock;
+using e2etest::Ending;
+using e2etest::endBySignal;
+using e2etest::kDesktopPatienceMs;
 
-// The run ends itself within seconds; the test waits on the end itself, well past that, so a
-// loaded machine cannot fail it, and records how long it took.
-constexpr int kDesktopPatienceMs = 30000;
 // 6 faces x 289 x 289 squares x 2 triangles: just over a million.
 constexpr unsigned kMillionDivisions = 289;
 // What the run logs when its end had to be forced.
 constexpr const char* kLastResort = "The end asked for by signal";
 
-struct Ending {
-    int status { -1 };
-    long long ms { 0 };
-};
-
-Ending endBySignal(AppSession& app, int signal)
-{
-    Ending ending;
-    const pid_t pid = app.process();
-    if (pid <= 0)
-        return ending;
-    const auto asked = Clock::now();
-    kill(pid, signal);
-    ending.status = t3dtest::waitForExit(pid, kDesktopPatienceMs);
-    ending.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
-    app.running();
-    return ending;
-}
 
 class DesktopEndBig : public t3dtest::WithAndWithoutManager {};
 
