@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "graphics/CIwMaterial.h"
 #include "graphics/DrawRecorder.h"
@@ -99,8 +101,12 @@ namespace SR3D {
 
 bool Init(unsigned char major, unsigned char minor)
 {
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    // Four samples a pixel smooth the edges of models and text. An automated run that checks no
+    // edges asks for one (T3D_GL_SAMPLES=1): a software renderer shades each sample.
+    const char* samples = std::getenv("T3D_GL_SAMPLES");
+    const bool oneSample = samples && std::string_view(samples) == "1";
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, oneSample ? 0 : 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, oneSample ? 0 : 4);
     SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, 32);
     // Eight bits a channel, so the picking pass reads its colour ids back exactly.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

@@ -330,6 +330,9 @@ public:
         setOwn("T3D_SCRIPTED_ALERTS", "1");
         setOwn("T3D_SCRIPTED_DIALOGS", "1");
         setOwn("T3D_SCRIPTED_DIALOG_ANSWERS", work.file("dialog-answers.txt"));
+        // No check here looks at smoothed edges (the 3D view's own tests do), and the software
+        // renderer shades every sample: one a pixel saves about a third of a run's processor time.
+        setOwn("T3D_GL_SAMPLES", "1");
         // The stand-in printer agent the application launches inherits these.
         setOwn("T3D_AGENT_PORT", std::to_string(agentPort_));
         setOwn("T3D_AGENT_PRINTERS", "KV0001=ready");
