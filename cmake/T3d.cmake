@@ -155,9 +155,21 @@ function(_t3d_test_properties name labels timeout env)
   # compile then faulted its pages in afresh, a fifth of an application test's processor time.
   # Tests keep freed memory for the next block instead (no test measures the memory it holds).
   set(allocator "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456")
+  # ctest starts the costliest tests first. An end-to-end test mostly waits on its application,
+  # its X server and the stand-in agent, and a GL test takes longer than a unit test: started
+  # first, the waiting ones overlap the others' work, and the short tests fill the end of the run
+  # instead of a few long ones holding it after the cores have gone idle. (A build that has run
+  # its tests orders them by the times it measured.)
+  set(cost 1)
+  if("e2e" IN_LIST labels)
+    set(cost 30)
+  elseif("gl" IN_LIST labels)
+    set(cost 4)
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
     TIMEOUT ${timeout}
+    COST ${cost}
     ENVIRONMENT "T3D_SOURCE_DIR=${PROJECT_SOURCE_DIR};T3D_BINARY_DIR=${PROJECT_BINARY_DIR};${allocator};${env}")
 endfunction()
 
