@@ -90,8 +90,10 @@ TEST_P(ChooserDraw, theDesignStaysDrawnBehindTheChooserAndQuitIsHeard)
     t3dtest::xdotool({ "windowfocus", "--sync", chooser });
     t3dtest::xdotool({ "key", "Escape" });
     ASSERT_TRUE(t3dtest::waitUntil([&] { return !chooserOpen(app); }, 20000, 100)) << "Escape did not close the chooser";
-    app.waitForStillScreen();
-    EXPECT_GT(e2etest::modelsOnScreen(app).pixels, before.pixels / 2);
+    // The chooser's window can go before the application has heard that it was answered: the
+    // dimming goes, and the design is drawn bright, once the loop takes the answer.
+    EXPECT_TRUE(t3dtest::waitUntil([&] { return e2etest::modelsOnScreen(app).pixels > before.pixels / 2; }, 20000, 100))
+        << e2etest::modelsOnScreen(app).pixels << " of " << before.pixels << " blue pixels after the chooser closed";
 
     // A quit request while the chooser waits cancels the chooser and ends the run (the design
     // read from its file has no unsaved change to ask about).
