@@ -54,7 +54,12 @@ function(t3d_library folder)
   if(T3D_LIBRARY_DEBUG_INFO)
     target_compile_options(t3d_${folder} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${T3D_LIBRARY_DEBUG_INFO}>)
   endif()
-  if(T3D_FUZZ)
+  # Coverage guides the fuzz programs through the code that reads outside bytes: it is compiled
+  # into the folders that have fuzz programs (and so into everything those readers call), not
+  # into those no fuzz program feeds (the booleans, the panels), where it would only slow the
+  # sanitizer pass's tests that share these objects.
+  file(GLOB fuzzers ${PROJECT_SOURCE_DIR}/fuzz/${folder}_*.cpp)
+  if(T3D_FUZZ AND fuzzers)
     target_compile_options(t3d_${folder} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
@@ -155,16 +160,17 @@ function(_t3d_test_properties name labels timeout env)
   # compile then faulted its pages in afresh, a fifth of an application test's processor time.
   # Tests keep freed memory for the next block instead (no test measures the memory it holds).
   set(allocator "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456")
-  # ctest starts the costliest tests first. An end-to-end test mostly waits on its application,
-  # its X server and the stand-in agent, and a GL test takes longer than a unit test: started
-  # first, the waiting ones overlap the others' work, and the short tests fill the end of the run
-  # instead of a few long ones holding it after the cores have gone idle. (A build that has run
-  # its tests orders them by the times it measured.)
-  set(cost 1)
+  # ctest starts the costliest tests first. End-to-end tests mostly wait on their application,
+  # X server and stand-in agent, and some unit tests on stand-in peers and timers; GL tests keep
+  # a core busy for a few seconds each. Started in that order, the waiting tests overlap the
+  # others' work, and the GL tests fill the end of the run instead of a few long waits holding it
+  # after the cores have gone idle. (A build that has run its tests orders them by the times it
+  # measured.)
+  set(cost 4)
   if("e2e" IN_LIST labels)
     set(cost 30)
   elseif("gl" IN_LIST labels)
-    set(cost 4)
+    set(cost 1)
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${labels}"
