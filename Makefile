@@ -27,8 +27,11 @@ CMAKE_FLAGS += $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_
 CMAKE_FLAGS += -DT3D_DEBUG_PREFIX_MAP=ON
 # Most tests spend most of their time waiting (on their X server, the application, the stand-in
 # agent, the slicing engine, timers): the suite's processor time is a small part of its tests'
-# summed run time. ctest runs twice as many tests at once as there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# summed run time. ctest runs three times as many tests at once as there are cores (with twice
+# as many, a two-core machine's cores stood idle for a fifth of the run), and the sanitizer
+# passes, whose tests wait less and hold more memory, twice as many.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
+SANITIZE_TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 LSAN = LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
 
 .PHONY: all deps configure build bench test run asan-configure sanitize tsan fuzz clean
@@ -68,7 +71,7 @@ asan-configure: deps
 # LeakSanitizer would report).
 sanitize: asan-configure
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests
-	cd $(ASAN_BUILD) && $(LSAN) ctest --output-on-failure -j $(JOBS) --timeout 900 -L unit
+	cd $(ASAN_BUILD) && $(LSAN) ctest --output-on-failure -j $(SANITIZE_TEST_JOBS) --timeout 900 -L unit
 
 # Every reader of outside bytes under libFuzzer, each for a few seconds from its seeds. Only the
 # fuzz programs' own sources are compiled here: the libraries are the sanitizer pass's.
@@ -83,7 +86,7 @@ tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
 	  -DT3D_TEST_PROGRAMS=file -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
+	cd build-tsan && ctest --output-on-failure -j $(SANITIZE_TEST_JOBS) --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-tsan
