@@ -9,6 +9,7 @@
 #include "graphics/SR2D.h"
 #include "graphics/gl.h"
 #include "sui/Engine.h"
+#include "sui/GlyphAtlasFont.h"
 #include "sui/TextLayout.h"
 #include "sui/Utf8Repair.h"
 
@@ -55,7 +56,7 @@ void FtglFont::setSize(short size)
     auto key = static_cast<unsigned>(size);
     auto it = sizes.find(key);
     if (it == sizes.end() && !fontUnreadable) {
-        auto font = std::make_unique<FTTextureFont>(fontName.c_str());
+        auto font = std::make_unique<GlyphAtlasFont>(fontName.c_str());
         if (font->Error() == 0) {
             font->FaceSize(key, static_cast<unsigned>(dpiFactor() * 72.0f));
             it = sizes.emplace(key, std::move(font)).first;

@@ -7,17 +7,18 @@
 #include "sui/Font.h"
 
 class FTBBox;
-class FTTextureFont;
 
 namespace sui {
+
+class GlyphAtlasFont;
 
 namespace textlayout {
 class FTSimpleLayout;
 }
 
-// Text through FTGL texture fonts and the toolkit's own wrapping layout: word wrap at the box
-// width, alignment, "..." truncation, caret, selection and hit test. FTGL fonts are opened
-// lazily, one per size, and kept until the font file changes.
+// Text through FTGL fonts drawing from glyph textures (GlyphAtlasFont) and the toolkit's own
+// wrapping layout: word wrap at the box width, alignment, "..." truncation, caret, selection and
+// hit test. FTGL fonts are opened lazily, one per size, and kept until the font file changes.
 class FtglFont : public Font {
 public:
     explicit FtglFont(const char* path);
@@ -36,7 +37,7 @@ public:
     CIwFVec2 prepare(textlayout::FTSimpleLayout& layout, std::string& text, CIwFVec2& pos, short size, CIwFVec2 box,
         TextAlignment align, TextVerticalAlignment valign, int maxLines);
     void setSize(short size);
-    FTTextureFont* getFont() const { return currentFont; }
+    GlyphAtlasFont* getFont() const { return currentFont; }
     int getLineHeight() const { return lineHeight; }
 
 private:
@@ -44,9 +45,9 @@ private:
         CIwColour caretColour, CIwColour selectionColour);
     void truncate(textlayout::FTSimpleLayout& layout, std::string& text, int maxLines, bool& emptied);
 
-    std::map<unsigned, std::unique_ptr<FTTextureFont>> sizes;
+    std::map<unsigned, std::unique_ptr<GlyphAtlasFont>> sizes;
     short currentSize { -1 };
-    FTTextureFont* currentFont { nullptr };
+    GlyphAtlasFont* currentFont { nullptr };
     bool fontUnreadable { false };  // the file named cannot be opened as a font
     int lineHeight { 0 };
 };

@@ -5,6 +5,7 @@
 #include <FTGL/ftgl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "sui/Engine.h"
 #include "sui/FtglBufferFont.h"
 #include "sui/FtglFont.h"
+#include "sui/GlyphAtlasFont.h"
 #include "sui/Screen.h"
 #include "sui/TextLayout.h"
 #include "sui/Texture.h"
@@ -311,6 +313,229 @@ TEST_F(sui_fonts, bufferedTextLooksLikeDirectText)
     ASSERT_GT(a, 30);
     EXPECT_NEAR(b, a, a * 0.25);
     EXPECT_EQ(viaTexture.count(0, 0, 200, 19, isDark), 0);
+}
+
+// ---- glyph textures ----
+
+const std::string japaneseFace = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+std::string utf8(uint32_t cp)
+{
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// The texture names alive in GL now, up to a bound past every name handed out so far.
+std::vector<GLuint> liveTextures()
+{
+    GLuint probe = 0;
+    glGenTextures(1, &probe);
+    glDeleteTextures(1, &probe);
+    std::vector<GLuint> names;
+    for (GLuint name = 1; name < probe + 4096; ++name)
+        if (glIsTexture(name))
+            names.push_back(name);
+    return names;
+}
+
+struct TextureSize {
+    GLint width { 0 }, height { 0 };
+};
+
+TextureSize sizeOf(GLuint name)
+{
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, name);
+    TextureSize size;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size.height);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return size;
+}
+
+// A text of a few glyphs takes textures of kilobytes, whatever the face's number of glyphs: FTGL's
+// texture font sized one texture for every glyph of the face, 16384 texels wide, and for the
+// Japanese face 8192 high as well.
+TEST_F(sui_fonts, aFewGlyphsTakeSmallTextures)
+{
+    ASSERT_TRUE(std::filesystem::exists(japaneseFace)) << "the Japanese face (fonts-noto-cjk) is missing";
+    struct Case {
+        std::string face;
+        std::string text;
+        short size;
+    } cases[] = { { notoSans(), "Sign in", 12 }, { notoSans(), "Sign in", 40 },
+        { japaneseFace, "\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB", 12 },
+        { japaneseFace, "\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB", 40 } };
+    for (const Case& c : cases) {
+        const std::vector<GLuint> before = liveTextures();
+        FtglFont face { c.face.c_str() };
+        std::string text = c.text;
+        std::shared_ptr<Texture> cache;
+        const CIwColour ink { 0, 0, 0, 255 };
+        clearWhite();
+        face.draw(text, c.size, CIwFVec2(4, 4), CIwFVec2(190, 100), ink, AlignLeft, AlignTop, cache, true, -1, ink, -1,
+            ink, nullptr);
+        Pixels px;
+        px.read();
+        EXPECT_GT(px.count(0, 0, 200, 120, isDark), 20) << c.text << " at " << c.size;
+        size_t made = 0, bytes = 0;
+        for (GLuint name : liveTextures()) {
+            if (std::find(before.begin(), before.end(), name) != before.end())
+                continue;
+            const TextureSize size = sizeOf(name);
+            ++made;
+            bytes += static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
+            EXPECT_LE(size.width, GlyphAtlasFont::maxPageSide) << c.text << " at " << c.size;
+            EXPECT_LE(size.height, GlyphAtlasFont::maxPageSide) << c.text << " at " << c.size;
+        }
+        EXPECT_GE(made, 1u) << "no glyph texture was seen";
+        EXPECT_LE(bytes, 256u * 1024u) << c.text << " at " << c.size;
+    }
+}
+
+// Lines of text drawn by an FTGL font as the toolkit's font draws them (y up, the first baseline at
+// (x, y), the next lines `step` lower), on white; the window's pixels.
+Pixels drawLines(FTFont& f, const std::vector<std::string>& lines, float x, float y, float step)
+{
+    clearWhite();
+    glColor4ub(0x1F, 0x23, 0x28, 255);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        glPushMatrix();
+        glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
+        glTranslatef(x, -(y + static_cast<float>(i) * step), 0.0f);
+        f.Render(lines[i].c_str());
+        glPopMatrix();
+    }
+    Pixels px;
+    px.read();
+    return px;
+}
+
+// Sixty kanji in five lines, a line of glyphs from the first and fifth lines, and one of kana and
+// Latin letters.
+std::vector<std::string> manyKanji()
+{
+    std::vector<std::string> lines(7);
+    for (uint32_t i = 0; i < 60; ++i)
+        lines[i / 12] += utf8(0x4E00 + 7 * i);
+    for (uint32_t i = 0; i < 6; ++i)
+        lines[5] += utf8(0x4E00 + 7 * i) + utf8(0x4E00 + 7 * (48 + i));
+    lines[6] = "\xE3\x83\x91\xE3\x82\xB9\xE3\x83\xAF\xE3\x83\xBC\xE3\x83\x89 Print";
+    return lines;
+}
+
+// The largest difference of a colour channel between two pictures.
+int largestDifference(const Pixels& a, const Pixels& b)
+{
+    int largest = 0;
+    for (size_t i = 0; i < a.data.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.data[i]) - int(b.data[i])));
+    return largest;
+}
+
+// Text drawn from the toolkit's glyph textures has FTGL's texture font's metrics and pixels: the
+// same glyph shapes, kerning, baseline and advance, also when its glyphs are spread over several
+// textures and a line goes back and forth between them. Drawn on whole pixels the pixels are the
+// same; between pixels they may differ by a level or two of 255, as FTGL's far larger texture leaves
+// less precision to its texture coordinates.
+TEST_F(sui_fonts, glyphTexturesDrawAsFtglsTextureFont)
+{
+    ASSERT_TRUE(std::filesystem::exists(japaneseFace)) << "the Japanese face (fonts-noto-cjk) is missing";
+    struct Case {
+        std::string face;
+        std::vector<std::string> lines;
+        unsigned size;
+        size_t pages;  // the textures the text needs at least
+    } cases[] = {
+        { notoSans(), { "AVATAR Wave, To fi ffl 0123 jqy" }, 11, 1 },
+        { notoSans(), { "AVATAR Wave, To fi ffl 0123 jqy", "Yes! (gjpq) T.V." }, 16, 1 },
+        { notoSans(), { "AWAY Type", "jolly" }, 29, 1 },
+        { japaneseFace, { "\xE3\x83\x91\xE3\x82\xB9\xE3\x83\xAF\xE3\x83\xBC\xE3\x83\x89\xE3\x82\x92\xE3\x81\x8A"
+                          "\xE5\xBF\x98\xE3\x82\x8C" }, 12, 1 },
+        { japaneseFace, manyKanji(), 15, 2 },
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.lines.front() + " at " + std::to_string(c.size);
+        FTTextureFont ftgl(c.face.c_str());
+        ftgl.FaceSize(c.size, 72);
+        GlyphAtlasFont ours(c.face.c_str());
+        ours.FaceSize(c.size, 72);
+        EXPECT_EQ(ours.Ascender(), ftgl.Ascender()) << what;
+        EXPECT_EQ(ours.Descender(), ftgl.Descender()) << what;
+        EXPECT_EQ(ours.LineHeight(), ftgl.LineHeight()) << what;
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(ours.Advance(line.c_str()), ftgl.Advance(line.c_str())) << line;
+            const FTBBox a = ours.BBox(line.c_str()), b = ftgl.BBox(line.c_str());
+            EXPECT_EQ(a.Lower(), b.Lower()) << line;
+            EXPECT_EQ(a.Upper(), b.Upper()) << line;
+        }
+        const float y = 4.0f + static_cast<float>(c.size);
+        const float step = std::round(static_cast<float>(c.size) * 1.1f);
+        const Pixels expected = drawLines(ftgl, c.lines, 3.0f, y, step);
+        EXPECT_GT(expected.count(0, 0, 200, 120, isDark), 20) << what;
+        EXPECT_EQ(largestDifference(drawLines(ours, c.lines, 3.0f, y, step), expected), 0) << what;
+        EXPECT_GE(ours.pages().size(), c.pages) << what;
+        // Drawn again from the glyphs made, and between pixels.
+        EXPECT_EQ(largestDifference(drawLines(ours, c.lines, 3.0f, y, step), expected), 0) << what;
+        const Pixels between = drawLines(ftgl, c.lines, 3.3f, y + 0.45f, step);
+        EXPECT_LE(largestDifference(drawLines(ours, c.lines, 3.3f, y + 0.45f, step), between), 2) << what;
+    }
+}
+
+// FTGL's texture glyphs skip binding their texture when a texture glyph bound it last; text drawn
+// after an image (another texture bound) still shows its own glyphs, not the image.
+TEST_F(sui_fonts, textDrawnAfterAnImageKeepsItsGlyphs)
+{
+    GlyphAtlasFont ours(notoSans().c_str());
+    ours.FaceSize(18, 72);
+    const std::vector<std::string> lines { "Glyphs after an image" };
+    const Pixels first = drawLines(ours, lines, 3.0f, 30.0f, 0.0f);
+    ASSERT_GT(first.count(0, 0, 200, 120, isDark), 20);
+    // An opaque image bound as the last texture, as a picture drawn between two texts leaves it.
+    const std::vector<unsigned char> opaque(64 * 64, 255);
+    GLuint image = 0;
+    glGenTextures(1, &image);
+    glBindTexture(GL_TEXTURE_2D, image);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 64, 64, 0, GL_ALPHA, GL_UNSIGNED_BYTE, opaque.data());
+    const Pixels after = drawLines(ours, lines, 3.0f, 30.0f, 0.0f);
+    glDeleteTextures(1, &image);
+    EXPECT_TRUE(after.data == first.data);
+    EXPECT_EQ(after.count(0, 0, 200, 120, isDark), first.count(0, 0, 200, 120, isDark));
+}
+
+// A new size frees the glyph textures of the old one and draws as FTGL's texture font of the new
+// size; the font's end frees its textures.
+TEST_F(sui_fonts, aNewSizeAndTheFontsEndFreeTheGlyphTextures)
+{
+    auto ours = std::make_unique<GlyphAtlasFont>(notoSans().c_str());
+    ours->FaceSize(14, 72);
+    const std::vector<std::string> lines { "Resize me" };
+    drawLines(*ours, lines, 3.0f, 30.0f, 0.0f);
+    std::vector<GlyphAtlasFont::Page> old = ours->pages();
+    ASSERT_FALSE(old.empty());
+    ours->FaceSize(30, 72);
+    for (const GlyphAtlasFont::Page& page : old)
+        EXPECT_FALSE(glIsTexture(page.texture)) << page.texture;
+    auto ref = reference(30);
+    const Pixels expected = drawLines(*ref, lines, 3.0f, 40.0f, 0.0f);
+    EXPECT_TRUE(drawLines(*ours, lines, 3.0f, 40.0f, 0.0f).data == expected.data);
+    old = ours->pages();
+    ASSERT_FALSE(old.empty());
+    ours.reset();
+    for (const GlyphAtlasFont::Page& page : old)
+        EXPECT_FALSE(glIsTexture(page.texture)) << page.texture;
 }
 
 // ---- system-font text ----
