@@ -516,7 +516,7 @@ TEST_F(sui_fonts, textDrawnAfterAnImageKeepsItsGlyphs)
 }
 
 // A new size frees the glyph textures of the old one and draws as FTGL's texture font of the new
-// size; the font's end frees its textures.
+// size, and so does the same size set again; the font's end frees its textures.
 TEST_F(sui_fonts, aNewSizeAndTheFontsEndFreeTheGlyphTextures)
 {
     auto ours = std::make_unique<GlyphAtlasFont>(notoSans().c_str());
@@ -530,7 +530,10 @@ TEST_F(sui_fonts, aNewSizeAndTheFontsEndFreeTheGlyphTextures)
         EXPECT_FALSE(glIsTexture(page.texture)) << page.texture;
     auto ref = reference(30);
     const Pixels expected = drawLines(*ref, lines, 3.0f, 40.0f, 0.0f);
-    EXPECT_TRUE(drawLines(*ours, lines, 3.0f, 40.0f, 0.0f).data == expected.data);
+    EXPECT_EQ(largestDifference(drawLines(*ours, lines, 3.0f, 40.0f, 0.0f), expected), 0);
+    // The same size set again draws the same.
+    ours->FaceSize(30, 72);
+    EXPECT_EQ(largestDifference(drawLines(*ours, lines, 3.0f, 40.0f, 0.0f), expected), 0);
     old = ours->pages();
     ASSERT_FALSE(old.empty());
     ours.reset();
