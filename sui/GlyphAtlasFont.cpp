@@ -131,7 +131,7 @@ FTGlyph* GlyphAtlasFont::MakeGlyph(FT_GlyphSlot slot)
     // A glyph without pixels (a space) needs no room, nor a page.
     if (width == 0 || height == 0) {
         const Page page = pageList.empty() ? Page { 0, 1 } : pageList.back();
-        return new FTTextureGlyph(slot, static_cast<int>(page.texture), 0, 0, page.side, page.side);
+        return new FTTextureGlyph(slot, static_cast<int>(page.texture), 0, 0, page.side, page.side);  // FTGL owns it
     }
     // Glyphs are made while text is measured too: the caller's texture is bound again afterwards.
     GLint bound = 0;
@@ -146,7 +146,7 @@ FTGlyph* GlyphAtlasFont::MakeGlyph(FT_GlyphSlot slot)
         || penX + width + glyphPadding > pageList.back().side)
         addPage(width, height);
     const Page& page = pageList.back();
-    // The glyph uploads its bitmap into the page.
+    // The glyph uploads its bitmap into the page; FTGL owns the glyph from here on.
     auto* glyph = new FTTextureGlyph(slot, static_cast<int>(page.texture), penX, penY, page.side, page.side);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     penX += width + glyphPadding;
