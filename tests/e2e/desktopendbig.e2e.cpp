@@ -30,16 +30,24 @@ constexpr unsigned kMillionDivisions = 289;
 constexpr const char* kLastResort = "The end asked for by signal";
 
 
-class DesktopEndBig : public t3dtest::WithAndWithoutManager {};
+class DesktopEndBig : public t3dtest::WithAndWithoutManager {
+protected:
+    // A session past its first-start questions that shows its questions in the window, and the
+    // file of a million-triangle box too large for the bed.
+    std::string millionTriangleBox()
+    {
+        AppSession& app = *session;
+        app.seedFirstStartAnswers();
+        app.setEnv("T3D_SCRIPTED_ALERTS", "0");
+        return t3dtest::writeFineBoxStl(app.scratch().file("million400.stl"), 400, 400, 400, kMillionDivisions);
+    }
+};
 
 // SIGTERM and SIGHUP alike, while the scaling question of a million-triangle model waits.
 TEST_P(DesktopEndBig, theScalingQuestionOfAMillionTrianglesHoldsNoEndUp)
 {
     AppSession& app = *session;
-    app.seedFirstStartAnswers();
-    app.setEnv("T3D_SCRIPTED_ALERTS", "0");
-    const std::string big =
-        t3dtest::writeFineBoxStl(app.scratch().file("million400.stl"), 400, 400, 400, kMillionDivisions);
+    const std::string big = millionTriangleBox();
     ASSERT_FALSE(big.empty());
     for (const int signal : { SIGTERM, SIGHUP }) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
@@ -70,10 +78,7 @@ TEST_P(DesktopEndBig, theScalingQuestionOfAMillionTrianglesHoldsNoEndUp)
 TEST_P(DesktopEndBig, aYesToTheScalingQuestionShowsTheWorkNotTheQuestion)
 {
     AppSession& app = *session;
-    app.seedFirstStartAnswers();
-    app.setEnv("T3D_SCRIPTED_ALERTS", "0");
-    const std::string big =
-        t3dtest::writeFineBoxStl(app.scratch().file("million400.stl"), 400, 400, 400, kMillionDivisions);
+    const std::string big = millionTriangleBox();
     ASSERT_FALSE(big.empty());
     ASSERT_TRUE(app.start({ big }, false)) << app.logText();
     ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 120000)) << app.logText();
