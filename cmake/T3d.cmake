@@ -58,9 +58,11 @@ function(t3d_library folder)
   # into the folders that have fuzz programs (and so into everything those readers call), not
   # into those no fuzz program feeds (the booleans, the panels), where it would only slow the
   # sanitizer pass's tests that share these objects.
-  file(GLOB fuzzers ${PROJECT_SOURCE_DIR}/fuzz/${folder}_*.cpp)
-  if(T3D_FUZZ AND fuzzers)
-    target_compile_options(t3d_${folder} PRIVATE -fsanitize=fuzzer-no-link)
+  if(T3D_FUZZ)
+    file(GLOB fuzzers ${PROJECT_SOURCE_DIR}/fuzz/${folder}_*.cpp)
+    if(fuzzers)
+      target_compile_options(t3d_${folder} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
   endif()
 endfunction()
 
