@@ -51,23 +51,27 @@ CorkTriMeshHolder accumulate(std::vector<CorkTriMeshHolder>& parts, std::string*
     return operand;
 }
 
-// The y offset and scale that make the cutter B's bottom and top pass through the kept solid A's where
-// they coincide, so the kit never meets coplanar faces there. B is stretched about its own bottom: a
-// lifted B keeps its bottom where it was (a through-cut leaves no skin), and for B on the bed this is
-// the same as stretching about the bed. The pair returned maps y to y x scale + offset.
+// The y offset and scale that carry the cutter B past the kept solid A's bottom and top where B's
+// coincide with them, so the kit never meets coplanar faces there: a coinciding bottom goes 0.001
+// down, a coinciding top 0.1 up. A face of B that does not coincide stays where it is, for
+// it is the floor or the ceiling of the recess the cut leaves: moving it would make a recess from
+// the bottom 0.099 too deep, 10 % of a 1 mm magnet pocket. The pair returned maps y to
+// y x scale + offset.
 std::pair<float, float> differenceNudge(const bbox3d& a, const bbox3d& b)
 {
-    const float h = b.max.y - b.min.y;
-    float offset = 0.0f, stretched = h;
-    if (SR3DmergeTriangles::roughlyEquals(b.min.y, a.min.y, kNudgeTolerance)) {
-        offset = -kNudgeTolerance;
-        stretched += kNudgeStretch;
-    }
-    if (SR3DmergeTriangles::roughlyEquals(b.max.y, a.max.y, kNudgeTolerance))
-        stretched += kNudgeStretch;
+    const bool bottom = SR3DmergeTriangles::roughlyEquals(b.min.y, a.min.y, kNudgeTolerance);
+    const bool top = SR3DmergeTriangles::roughlyEquals(b.max.y, a.max.y, kNudgeTolerance);
+    const double lower = bottom ? double(kNudgeTolerance) : 0.0, raise = top ? double(kNudgeStretch) : 0.0;
+    const double h = double(b.max.y) - double(b.min.y);
     // A flat B has no height to stretch; it is only moved.
-    const double scale = h > 0.0f ? double(stretched) / double(h) : 1.0;
-    return { float(double(b.min.y) * (1.0 - scale) + offset), float(scale) };
+    if (!(h > 0.0))
+        return { float(-lower), 1.0f };
+    const float scale = float((h + lower + raise) / h);
+    // The offset is worked out from the scale as it is applied, about the face that keeps its place
+    // (the bottom when only the top moves), so rounding moves that face by a float step at most.
+    const double offset = top ? double(b.min.y) - lower - double(b.min.y) * double(scale)
+                              : double(b.max.y) - double(b.max.y) * double(scale);
+    return { float(offset), scale };
 }
 
 bbox3d exactBox(std::vector<SR3DsceneModel>& models, size_t first, size_t end, SR3DmeshPool* pool)

@@ -89,8 +89,9 @@ TEST_F(model_booleans_adapter, cubeMinusCubeIsAClosedSolidOfTheExpectedVolume)
     // Both stand on the bed, so the bottoms coincide and the nudge takes effect.
     ASSERT_TRUE(run({ box({ 0, 0, 0 }, { 10, 20, 10 }), box({ 5, 0, 5 }, { 15, 10, 15 }) }, 1));
     const SR3Dmesh& m = result();
-    // The second cube reaches the kit stretched to 10.099 high, so the cut is that deep.
-    const double want = 2000 - 25 * 10.099;
+    // Only the second cube's bottom meets the first's: it reaches the kit lowered below the bed
+    // with its top where it was, so the cut is 10 deep.
+    const double want = 2000 - 25 * 10;
     EXPECT_NEAR(volume(m), want, 0.05);
     t3dtest::TempDir dir;
     const std::string stl = dir.file("difference.stl");
@@ -130,11 +131,15 @@ TEST_F(model_booleans_adapter, resultIsAFlatShadedTriangleListInTheRequestedColo
     EXPECT_FLOAT_EQ(m.box.max.x, 10.0f);
 }
 
-TEST_F(model_booleans_adapter, differenceNudgeStretchesTheCutterAndTheKeptSolidKeepsItsHeight)
+TEST_F(model_booleans_adapter, differenceNudgeExtendsTheCutterOnlyPastTheFacesItShares)
 {
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
     // Code 1 keeps the first model and cuts with the others; code 2 keeps the others and cuts with
-    // the first. Either way the cutter is the one stretched past coinciding bottoms and tops, so the
-    // cut goes cleanly through (no skin, the exact volume) and the kept solid spans what it spanned.
+    // the first. Either way the cutter is the one moved past coinciding bottoms and tops, so the
+    // cut goes cleanly through (no skin, the exact volume), the kept solid spans what it spanned,
+    // and a face of the cutter inside the kept solid stays put: the recess is as deep as the cutter
+    // is high.
     struct Case {
         const char* name;
         CIwFVec3 aMin, aMax, bMin, bMax;
@@ -142,21 +147,45 @@ TEST_F(model_booleans_adapter, differenceNudgeStretchesTheCutterAndTheKeptSolidK
         float minY, maxY;
         double volume;
     };
+    const double inch = 10.16;  // a cube typed as 0.4 in
     const Case cases[] = {
+        { "recess from the bottom", { 0, 0, 0 }, { 20, 20, 20 }, { 4.92f, 0, 4.92f }, { 15.08f, 10.16f, 15.08f }, 1, 0,
+          20, 8000 - inch * inch * inch },
+        { "magnet recess from the bottom", { 0, 0, 0 }, { 20, 3, 20 }, { 8, 0, 8 }, { 12, 1, 12 }, 1, 0, 3, 1200 - 16 },
+        { "recess from the bottom, others minus first", { 8, 0, 8 }, { 12, 1, 12 }, { 0, 0, 0 }, { 20, 3, 20 }, 2, 0, 3,
+          1200 - 16 },
+        { "recess from the top", { 0, 0, 0 }, { 20, 20, 20 }, { 5, 12, 5 }, { 15, 20, 15 }, 1, 0, 20, 8000 - 800 },
+        { "hole through both", { 0, 0, 0 }, { 20, 20, 20 }, { 5, 0, 5 }, { 15, 20, 15 }, 1, 0, 20, 8000 - 2000 },
         { "bottoms meet, others minus first", { 0, 0, 0 }, { 10, 20, 10 }, { 5, 0, 5 }, { 15, 10, 15 }, 2, 0, 10, 750 },
         { "both meet", { 0, 0, 0 }, { 10, 10, 10 }, { 5, 0, 5 }, { 15, 10, 15 }, 2, 0, 10, 750 },
         { "tops meet", { 0, 0, 0 }, { 10, 10, 10 }, { 5, 5, 5 }, { 15, 10, 15 }, 2, 5, 10, 375 },
         { "lifted bottoms meet", { 0, 5, 0 }, { 10, 25, 10 }, { 5, 5, 5 }, { 15, 15, 15 }, 2, 5, 15, 750 },
-        // Stretched about y = 0, the cutter's bottom would rise to 5.049 and leave a skin below it.
-        { "lifted through-cut", { 0, 5, 0 }, { 10, 25, 10 }, { -1, 5, -1 }, { 11, 15, 11 }, 1, 15.099f, 25.0f,
-          100 * (25 - 15.099) },
+        // Stretched about y = 0, the cutter's bottom would rise to 5.049 and leave a skin below it;
+        // its top would rise to 15.099 and leave the solid lower than it should be.
+        { "lifted through-cut", { 0, 5, 0 }, { 10, 25, 10 }, { -1, 5, -1 }, { 11, 15, 11 }, 1, 15, 25, 1000 },
         { "apart", { 0, 0, 0 }, { 10, 20, 10 }, { 5, 2, 5 }, { 15, 12, 15 }, 2, 2.0f, 12.0f, 750 },
     };
+    t3dtest::TempDir dir;
     for (const Case& k : cases) {
-        ASSERT_TRUE(run({ box(k.aMin, k.aMax), box(k.bMin, k.bMax) }, k.code)) << k.name;
-        EXPECT_NEAR(result().box.min.y, k.minY, 2e-5) << k.name;
-        EXPECT_NEAR(result().box.max.y, k.maxY, 2e-5) << k.name;
-        EXPECT_NEAR(volume(result()), k.volume, 0.01) << k.name;
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(run({ box(k.aMin, k.aMax), box(k.bMin, k.bMax) }, k.code));
+        EXPECT_NEAR(result().box.min.y, k.minY, 2e-5);
+        EXPECT_NEAR(result().box.max.y, k.maxY, 2e-5);
+        EXPECT_NEAR(volume(result()), k.volume, 0.01);
+        const std::string stl = dir.file("nudge.stl");
+        writeStl(stl, result());
+        const t3dtest::AdmeshReport report = t3dtest::admeshReport(stl);
+        SCOPED_TRACE(report.text);
+        ASSERT_TRUE(report.ran);
+        EXPECT_EQ(report.parts, 1);
+        EXPECT_EQ(report.edgesFixed, 0);
+        EXPECT_EQ(report.facetsAdded, 0);
+        EXPECT_EQ(report.facetsReversed, 0);
+        EXPECT_EQ(report.backwardsEdges, 0);
+        EXPECT_NEAR(t3dtest::admeshStatistic(report.text, "Min Y"), k.minY, 1e-4);
+        EXPECT_NEAR(t3dtest::admeshStatistic(report.text, "Max Y"), k.maxY, 1e-4);
+        // admesh sums the volume in single precision.
+        EXPECT_NEAR(report.volume, k.volume, 0.05);
     }
 }
 
