@@ -67,10 +67,10 @@ bool SRscene::split(CIwFVec2 a, CIwFVec2 b)
     // That plane leans with the view, and the stretch moves one side along its normal: from the
     // opening view a box would grow up and back at once, lifting its far side off the bed. A
     // stretch cuts instead with the plane that stands along the axis the view looks most along (as
-    // the line's plane preview does) and turns the seen plane least: its normal is the seen plane's
-    // less its part along that axis (the seen plane holds a ray of sight, so its normal never lies
-    // near that axis). So a box seen from above grows along the bed and one seen from the front
-    // grows upright, a box either way.
+    // the line's plane preview does), turned as little as may be from the seen one: its normal is
+    // the seen plane's less its part along that axis (the seen plane holds a ray of sight, so its
+    // normal never lies near that axis). So a box seen from above grows along the bed and one seen
+    // from the front grows upright, a box either way.
     CIwFVec3 standing = normal;
     const int axis = SplitPlaneDisplayObject::mainViewAxis(*this);
     (axis == 0 ? standing.x : axis == 1 ? standing.y : standing.z) = 0.0f;
