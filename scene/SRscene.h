@@ -456,7 +456,9 @@ public:
     // Two window points (origin bottom left) as the eye and the two points under them at the
     // camera's target.
     void calcRays(CIwFVec2 a, CIwFVec2 b, CIwFVec3& eye, CIwFVec3& pa, CIwFVec3& pb);
-    // Cuts the selection with the plane through the screen line a-b seen from the camera.
+    // Cuts the selection with the plane through the screen line a-b seen from the camera; a stretch
+    // cuts instead with the plane through the line that stands along the axis the view looks most
+    // along, so the moving side slides square to that axis.
     bool split(CIwFVec2 a, CIwFVec2 b);
     // Cuts the selection with a plane: each selected model is replaced by capped pieces on the two
     // sides (one undo step), or while stretching by the preview of the stretch. False, with nothing

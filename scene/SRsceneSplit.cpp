@@ -8,6 +8,7 @@
 #include "model/SR3DmergeTriangles.h"
 #include "scene/ISceneScreen.h"
 #include "scene/SRscene.h"
+#include "scene/SplitPlaneDisplayObject.h"
 
 namespace {
 
@@ -59,8 +60,36 @@ bool SRscene::split(CIwFVec2 a, CIwFVec2 b)
 {
     CIwFVec3 eye, pa, pb;
     calcRays(a, b, eye, pa, pb);
-    // The plane through the eye and the line's two ends.
-    return split(u3d::unitNormal(pa, pb, eye), pa);
+    // The plane through the eye and the line's two ends: it cuts where the line is seen.
+    const CIwFVec3 normal = u3d::unitNormal(pa, pb, eye);
+    if (tool != TOOL_STRETCHING)
+        return split(normal, pa);
+    // That plane leans with the view, and the stretch moves one side along its normal: from the
+    // opening view a box would grow up and back at once, lifting its far side off the bed. A
+    // stretch cuts instead with the plane that stands along the axis the view looks most along (as
+    // the line's plane preview does), turned as little as may be from the seen one: its normal is
+    // the seen plane's less its part along that axis (the seen plane holds a ray of sight, so its
+    // normal never lies near that axis). So a box seen from above grows along the bed and one seen
+    // from the front grows upright, a box either way.
+    CIwFVec3 standing = normal;
+    const int axis = SplitPlaneDisplayObject::mainViewAxis(*this);
+    (axis == 0 ? standing.x : axis == 1 ? standing.y : standing.z) = 0.0f;
+    if (standing.GetLengthSquared() < 0.01f)
+        return split(normal, pa);
+    standing = u3d::normalise(standing);
+    // It meets the seen plane where the line's middle is seen at the depth of the selection's
+    // centre: the point of that ray nearest the centre.
+    CIwFVec3 point = pa;
+    bbox3d selection;
+    for (const SR3DsceneModel& model : models.models)
+        if (model.visible && !model.deleted && model.selected)
+            boxutil::grow(selection, model.box);
+    if (!boxutil::isEmpty(selection)) {
+        const CIwFVec3 middle = (pa + pb) * 0.5f;
+        const CIwFVec3 ray = u3d::normalise(middle - eye);
+        point = middle + ray * ((selection.centre() - middle) * ray);
+    }
+    return split(standing, point);
 }
 
 bool SRscene::split(CIwFVec3 normal, CIwFVec3 point)

@@ -47,7 +47,26 @@ void meetLevel(const CIwFVec3& eye, const CIwFVec3& p, int k, int i, int j, floa
     at(out, j) = at(eye, j) + (at(p, j) - at(eye, j)) * s;
 }
 
+// The view direction: behind the target for an orthographic view, else the camera's place.
+CIwFVec3 viewDirection(const SRscene& scene)
+{
+    const CIwFMat& view = scene.viewMatrix;
+    if (scene.orthographic)
+        return SRscene::inverseViewRotation(view, { -view.t.x, -view.t.y, -1 - view.t.z });
+    return SRscene::inverseViewRotation(view, view.t * -1.0f);
+}
+
 }  // namespace
+
+int SplitPlaneDisplayObject::mainViewAxis(const SRscene& scene)
+{
+    const CIwFVec3 d = viewDirection(scene);
+    if (std::fabs(d.x) > std::fabs(d.y) && std::fabs(d.x) > std::fabs(d.z))
+        return 0;
+    if (std::fabs(d.z) > std::fabs(d.y) && std::fabs(d.z) > std::fabs(d.x))
+        return 2;
+    return 1;
+}
 
 void SplitPlaneDisplayObject::update(SRscene* scene, CIwFVec2 a, CIwFVec2 b, bool snap, bool fit)
 {
@@ -57,14 +76,8 @@ void SplitPlaneDisplayObject::update(SRscene* scene, CIwFVec2 a, CIwFVec2 b, boo
     polygonMode = false;
     normal = CIwFVec3();
     // The view direction picks the axis the quad stands along: the one the view looks most along.
-    const CIwFMat& view = scene->viewMatrix;
-    const CIwFVec3 d = scene->orthographic ? SRscene::inverseViewRotation(view, { -view.t.x, -view.t.y, -1 - view.t.z })
-                                           : eye;
-    int k = 1;
-    if (std::fabs(d.x) > std::fabs(d.y) && std::fabs(d.x) > std::fabs(d.z))
-        k = 0;
-    else if (std::fabs(d.z) > std::fabs(d.y) && std::fabs(d.z) > std::fabs(d.x))
-        k = 2;
+    const CIwFVec3 d = viewDirection(*scene);
+    const int k = mainViewAxis(*scene);
     const int i = (k + 1) % 3, j = (k + 2) % 3;
     CIwFVec3& c0 = corners[0];
     CIwFVec3& c1 = corners[1];

@@ -29,6 +29,9 @@ public:
     void update(SRscene* scene, CIwFVec2 a, CIwFVec2 b, bool snap, bool fit);
     // The polygon where the plane through `point` meets the model box grown by 10.
     void update(SRscene* scene, CIwFVec3 planeNormal, CIwFVec3 point);
+    // The world axis the scene's view looks most along (0 x, 1 y, 2 z; a tie goes to y): the quad
+    // of a drawn line stands along it.
+    static int mainViewAxis(const SRscene& scene);
     // Draws the preview under the current model matrix; nothing while hidden.
     void render() const;
     void hide() { hidden = true; }

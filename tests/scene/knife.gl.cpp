@@ -114,8 +114,10 @@ TEST_F(scene_knife, stretchLineStartsAStretchThatKeysStepAndReturnApplies)
 {
     drawStretchLine();
     ASSERT_EQ(host.scene().tool, SRscene::TOOL_STRETCHING);
-    const float normalY = host.scene().stretchGeometry.normal.y;
-    EXPECT_GT(std::fabs(normalY), 0.5f) << "a horizontal screen line cuts across the box's height";
+    const CIwFVec3 normal = host.scene().stretchGeometry.normal;
+    // Seen from above, the plane of the stretch stands upright: the box grows along the bed.
+    EXPECT_EQ(normal.y, 0.0f);
+    EXPECT_GT(std::fabs(normal.z), 0.5f) << "a horizontal screen line cuts across the box's depth";
     host.key(SDLK_RIGHT);
     host.key(SDLK_RIGHT);
     EXPECT_FLOAT_EQ(host.scene().stretchGeometry.distance, 10.0f);
@@ -132,8 +134,12 @@ TEST_F(scene_knife, stretchLineStartsAStretchThatKeysStepAndReturnApplies)
         if (m.isShown())
             result = &m.box;
     ASSERT_NE(result, nullptr);
-    // The far side moved 10 along the plane's normal: the box grows by that move's height.
-    EXPECT_NEAR(result->max.y - result->min.y, 30.0f + 10.0f * std::fabs(normalY), 1e-3f);
+    // The far side moved 10 along the plane's normal: the box grows by that move along the bed and
+    // keeps its height and its place on the bed.
+    EXPECT_NEAR(result->max.x - result->min.x, 30.0f + 10.0f * std::fabs(normal.x), 1e-3f);
+    EXPECT_NEAR(result->max.y - result->min.y, 30.0f, 1e-3f);
+    EXPECT_NEAR(result->max.z - result->min.z, 30.0f + 10.0f * std::fabs(normal.z), 1e-3f);
+    EXPECT_NEAR(result->min.y, 0.0f, 1e-3f);
 }
 
 TEST_F(scene_knife, escapeDuringAStretchRestoresTheBox)
