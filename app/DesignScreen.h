@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppVersion.h"
+#include "app/WindowFollow.h"
 #include "cloud/CloudFontsDirectory.h"
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
@@ -576,6 +577,9 @@ public:
     // The recovery offer waits for the file named at start-up: what reading it reports belongs in
     // the main window, not in the recovery window that would have the keyboard.
     bool recoveryOfferWaits { false };
+    // The recovery offer stays over the main window while the window manager settles the main
+    // window's frame, until the user moves it.
+    WindowFollow recoveryOfferFollow;
     bool unsavedKept { false };
     bool developerMode { false };
     void (*objectsListWatcher)(SRscene*, void*) { nullptr };
