@@ -563,6 +563,19 @@ public:
     int startupFileStep { -1 };
     uint64_t framesBeforeShown { 0 };
     void openStartupFileWhenDrawn();
+    // The scene the file named at start-up joined, as it was before, until a frame has shown the
+    // file's models: an end the desktop asks for before then takes them back, so that a file
+    // the user never saw in a tab is not kept as a design to recover.
+    struct UnshownStartupFile {
+        int16_t sceneId { 0 };
+        size_t meshesBefore { 0 };
+        std::shared_ptr<const SR3DsceneModelGroup> modelsBefore;
+        std::shared_ptr<const undoRedoManager> historyBefore;
+        uint64_t framesDrawn { 0 };
+    };
+    std::optional<UnshownStartupFile> unshownStartupFile;
+    // Takes back the models of the file named at start-up when no frame has shown them yet.
+    void withdrawUnshownStartupFile();
     // Where the main window opens: the place of the last run fitted to the display it was on.
     // Off every display it has no place, and the window opens centred.
     SDL_Rect openingFrame {};
