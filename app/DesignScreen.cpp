@@ -654,6 +654,8 @@ void DesignScreen::onWindowClose(sui::Event& event)
 
 void DesignScreen::noteUnsavedForRecovery()
 {
+    // A file named at start-up that no frame has shown yet never became a design of the user's.
+    withdrawUnshownStartupFile();
     if (canvasWidget)
         canvasWidget->noteScenesToKeep();
 }
@@ -663,6 +665,8 @@ void DesignScreen::keepUnsavedForRecovery(bool byDesktop)
     if (unsavedKept || !canvasWidget)
         return;
     unsavedKept = true;
+    if (byDesktop)
+        withdrawUnshownStartupFile();
     // The desktop kills the run soon after asking: the copies get part of that time, and the
     // run ends whether or not the last write is done (the copy written before it stays).
     constexpr uint64_t kDesktopWriteMs = 1500;

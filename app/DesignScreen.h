@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppVersion.h"
+#include "app/WindowFollow.h"
 #include "cloud/CloudFontsDirectory.h"
 #include "core/FontFileRef.h"
 #include "core/IDataFolderProvider.h"
@@ -562,6 +563,19 @@ public:
     int startupFileStep { -1 };
     uint64_t framesBeforeShown { 0 };
     void openStartupFileWhenDrawn();
+    // The scene the file named at start-up joined, as it was before, until a frame has shown the
+    // file's models: an end the desktop asks for before then takes them back, so that a file
+    // the user never saw in a tab is not kept as a design to recover.
+    struct UnshownStartupFile {
+        int16_t sceneId { 0 };
+        size_t meshesBefore { 0 };
+        std::shared_ptr<const SR3DsceneModelGroup> modelsBefore;
+        std::shared_ptr<const undoRedoManager> historyBefore;
+        uint64_t framesDrawn { 0 };
+    };
+    std::optional<UnshownStartupFile> unshownStartupFile;
+    // Takes back the models of the file named at start-up when no frame has shown them yet.
+    void withdrawUnshownStartupFile();
     // Where the main window opens: the place of the last run fitted to the display it was on.
     // Off every display it has no place, and the window opens centred.
     SDL_Rect openingFrame {};
@@ -576,6 +590,9 @@ public:
     // The recovery offer waits for the file named at start-up: what reading it reports belongs in
     // the main window, not in the recovery window that would have the keyboard.
     bool recoveryOfferWaits { false };
+    // The recovery offer stays over the main window while the window manager settles the main
+    // window's frame, until the user moves it.
+    WindowFollow recoveryOfferFollow;
     bool unsavedKept { false };
     bool developerMode { false };
     void (*objectsListWatcher)(SRscene*, void*) { nullptr };

@@ -913,6 +913,12 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
         return;
     bool opened = false;
     bool unsaved = false;
+    // The scene as it was, for an end that comes before a frame has shown what the file brought.
+    UnshownStartupFile before;
+    before.sceneId = scene->sceneId;
+    before.meshesBefore = scene->pool ? scene->pool->meshList.size() : 0;
+    before.modelsBefore = std::make_shared<const SR3DsceneModelGroup>(scene->models);
+    before.historyBefore = std::make_shared<const undoRedoManager>(scene->undoHistory);
     if (!file.empty()) {
         const auto fileType = file_types::getFileType(filesystem::path(file).filename());
         if (importType && file_types::getFileType(filesystem::path(importType).filename()) != file_types::FT_UNKNOWN) {
@@ -941,6 +947,11 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
         }
     }
     if (opened) {
+        // What the file brought is the user's once a frame has shown it; the frames drawn so far
+        // (its progress, its questions) showed the scene without it.
+        before.framesDrawn = sui::Engine::running() ? sui::engine().framesDrawn : 0;
+        if (scene->sceneId == before.sceneId && scene->models.models.size() > before.modelsBefore->models.size())
+            unshownStartupFile = std::move(before);
         filesystem::path storage(file);
         scene->setStorageFixingExtension(storage, unsaved);
         renameSelectedTab(storage);
@@ -952,6 +963,22 @@ void DesignScreen::openStartupFile(std::string& file, const char* importType)
     }
     file.clear();
     nameUntitledScene();
+}
+
+void DesignScreen::withdrawUnshownStartupFile()
+{
+    if (!unshownStartupFile)
+        return;
+    const UnshownStartupFile unshown = std::move(*unshownStartupFile);
+    unshownStartupFile.reset();
+    // Drawn once since, the file's models stood in the tab before the user's eyes.
+    if (!sui::Engine::running() || sui::engine().framesDrawn != unshown.framesDrawn)
+        return;
+    SRscene* scene = canvasWidget ? canvasWidget->findScene(unshown.sceneId) : nullptr;
+    if (!scene)
+        return;
+    undoCancelledImport(scene, unshown.meshesBefore, unshown.modelsBefore.get(), unshown.historyBefore.get());
+    SDL_Log("The file named at start-up is not kept: the run ends before its models were shown");
 }
 
 void DesignScreen::nameUntitledScene()

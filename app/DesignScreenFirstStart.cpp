@@ -356,6 +356,9 @@ void DesignScreen::checkForAndProcessAutosaves()
     recoveredDocuments->setup(names);
     recoveredDocumentsWindow->open();
     sui::engine().addScreen(recoveredDocumentsWindow);
+    // It is centred over the main window at its first layout, which may come before the window
+    // manager has placed the main window: it follows the main window until the user moves it.
+    recoveryOfferFollow.start(recoveredDocumentsWindow, this);
 }
 
 const char* DesignScreen::recoveredIntroKey(const std::vector<std::string>& names,

@@ -114,6 +114,14 @@ bool refusalOfSTL(const std::string& path, const BuildVolume& volume, float dx, 
     return read;
 }
 
+// What one slicing run put beside the bed: the engine's input (a second name of the bed's file,
+// or a copy of it as large as the bed), the settings and what G-code the engine began.
+void removeRunFiles(const std::string& settings, const std::string& stl)
+{
+    for (const std::string& path : { stl, settings, jobfiles::gcodeBeside(stl), jobfiles::gcodeBeside(stl) + ".part" })
+        ::unlink(path.c_str());
+}
+
 }  // namespace
 
 PSAPrintJob::BedSTL::~BedSTL() { ::unlink(path.c_str()); }
@@ -260,6 +268,7 @@ void PSAPrintJob::startExport()
     if (!futils::saveScratchFile(settingsPath(), settingsText)) {
         // Without its settings the engine cannot slice; the tile shows the job as failed.
         SDL_Log("Could not write the slicing settings %s", settingsPath().c_str());
+        ::unlink(settingsPath().c_str());
         state = kError;
         return;
     }
@@ -294,9 +303,9 @@ void PSAPrintJob::startExport()
             SDL_Log("Not enough memory to write the STL file %s", stl.c_str());
         }
         if (!exported || control->cancel) {
-            // A cancelled job's input is not left behind: nothing will slice it.
-            if (exported)
-                ::unlink(stl.c_str());
+            // A cancelled or failed job's input and settings are not left behind: nothing will
+            // slice them, and a slice again writes them anew.
+            removeRunFiles(settings, stl);
             sliced.set_value("error");
             if (control->answered)
                 control->answered();
@@ -325,7 +334,13 @@ void PSAPrintJob::launchEngine(std::string settings, std::string stl, BuildVolum
     auto promise = std::make_shared<std::promise<std::string>>(std::move(result));
     try {
         std::thread([settings = std::move(settings), stl, volume, control, promise] {
-            promise->set_value(curaSlice(settings, stl, volume, control));
+            std::string result = curaSlice(settings, stl, volume, control);
+            // A run that gives no print, cancelled or failed, leaves nothing of itself behind:
+            // nobody reads its files, and the bed's own file serves a slice again. They go before
+            // the result is told, so a slice again that waits for it writes its own afresh.
+            if (result.compare(0, 8, "finished") != 0)
+                removeRunFiles(settings, stl);
+            promise->set_value(std::move(result));
             if (control->answered)
                 control->answered();
         }).detach();

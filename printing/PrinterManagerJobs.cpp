@@ -1,5 +1,7 @@
 #include "printing/PrinterManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -18,6 +20,18 @@ PSALink::PSALinkesponce emptyReply()
     PSALink::PSALinkesponce reply;
     reply.response = "{}";
     return reply;
+}
+
+void removeFilesOf(const PSAPrintJob& job)
+{
+    // A job sent to a printer keeps its G-code for the printer's sake; any other job's files,
+    // named after its id, are wanted by nobody once it is gone: they go with it, not at the quit.
+    if (!job.printerKey.empty() || job.id.empty())
+        return;
+    const std::string stl = jobfiles::stlPath(job.folder, job.id);
+    for (const std::string& path : { stl, jobfiles::settingsBeside(stl), jobfiles::gcodeBeside(stl),
+                                     jobfiles::gcodeBeside(stl) + ".part" })
+        ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -240,16 +254,22 @@ std::string PrinterManager::clonePrintJob(const std::string& id)
 
 void PrinterManager::clearPrintJobs()
 {
-    std::lock_guard<std::mutex> lock(m_jobLock);
-    std::erase_if(m_jobs, [this](const auto& job) {
-        if (job->state == PSAPrintJob::kPrinting)
-            return false;
-        // Whoever still holds the job keeps it, but its engine ends now.
-        job->cancelSlicing();
-        if (job->id == selectedPrintJobId)
-            selectedPrintJobId.clear();
-        return true;
-    });
+    std::vector<std::shared_ptr<PSAPrintJob>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_jobLock);
+        std::erase_if(m_jobs, [this, &dropped](const auto& job) {
+            if (job->state == PSAPrintJob::kPrinting)
+                return false;
+            // Whoever still holds the job keeps it, but its engine ends now.
+            job->cancelSlicing();
+            if (job->id == selectedPrintJobId)
+                selectedPrintJobId.clear();
+            dropped.push_back(job);
+            return true;
+        });
+    }
+    for (const auto& job : dropped)
+        removeFilesOf(*job);
 }
 
 std::shared_ptr<PSAPrintJob> PrinterManager::getPrintJob(const std::string& id)
@@ -343,9 +363,10 @@ void PrinterManager::removePrintJob(const std::string& id)
         if (selectedPrintJobId == id)
             selectedPrintJobId.clear();
     }
-    // Its engine ends now; the job itself, with its thumbnail's texture, goes outside the lock
-    // when no caller holds it any more.
+    // Its engine ends now and its files go; the job itself, with its thumbnail's texture, goes
+    // outside the lock when no caller holds it any more.
     removed->cancelSlicing();
+    removeFilesOf(*removed);
 }
 
 bool PrinterManager::hasPrintJobs()

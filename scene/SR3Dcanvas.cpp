@@ -51,6 +51,30 @@ std::string translated(const char* key, const std::string& arg)
     return lang ? lang->format(key, arg) : std::string(key);
 }
 
+// A scene whose every model was deleted holds no design: there is nothing in it to recover.
+bool holdsModels(const SRscene& scene)
+{
+    return std::any_of(scene.models.models.begin(), scene.models.models.end(),
+                       [](const SR3DsceneModel& m) { return !m.deleted; });
+}
+
+// The recovery copy an earlier round wrote of a scene that now holds no models goes: the next
+// start would offer the models the user deleted. A copy still being written waits for the next
+// look. The stamp stays, so a later copy of the scene is named as before.
+void dropRecoveryCopy(SRscene& scene, const SceneAutosaver* autosaver)
+{
+    const std::string folder = scene.autosaveFolder();
+    if (scene.autosavePath.empty() || folder.empty())
+        return;
+    const std::string path = folder + "/" + scene.autosavePath;
+    if (autosaver && autosaver->isPending(path))
+        return;
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    TemporaryFileRemover::getInstance()->forgetTemporaryFile(path);
+    scene.autosavePath.clear();
+}
+
 }  // namespace
 
 SR3Dcanvas::SR3Dcanvas()
@@ -697,6 +721,10 @@ void SR3Dcanvas::autosaveChangedScenes()
         const size_t tabIndex = tab++;
         if (!scene.undoHistory.isChanged())
             continue;
+        if (!holdsModels(scene)) {
+            dropRecoveryCopy(scene, autosaver.get());
+            continue;
+        }
         if (scene.tool == SRscene::TOOL_STRETCHING)
             continue;
         if (scenesToKeep && scenesToKeep->count(scene.sceneId) == 0)
@@ -742,6 +770,8 @@ void SR3Dcanvas::keepChangedScenesForRecovery(const std::string& why, uint64_t w
         size_t size = 0;
     };
     std::vector<Kept> kept;
+    // Changed scenes whose every model was deleted: nothing of them is kept.
+    std::vector<SRscene*> emptied;
     std::string folder;
     // The tabs show the scenes that have one in their order: the n-th such scene is the n-th tab.
     size_t tab = 0;
@@ -752,6 +782,10 @@ void SR3Dcanvas::keepChangedScenesForRecovery(const std::string& why, uint64_t w
         const size_t tabIndex = tab++;
         if (!scene.undoHistory.isChanged() || (scenesToKeep && scenesToKeep->count(scene.sceneId) == 0))
             continue;
+        if (!holdsModels(scene)) {
+            emptied.push_back(&scene);
+            continue;
+        }
         Kept copy;
         copy.scene = &scene;
         copy.target = scene.autosaveTarget(tabIndex < names.size() ? names[tabIndex] : scene.models.name);
@@ -804,6 +838,10 @@ void SR3Dcanvas::keepChangedScenesForRecovery(const std::string& why, uint64_t w
         } else {
             SDL_Log("Quit without asking: \"%s\" could not be kept: no copy of it was written in time", path.c_str());
         }
+    }
+    for (SRscene* scene : emptied) {
+        dropRecoveryCopy(*scene, autosaver.get());
+        SDL_Log("Quit without asking: a design without models is not kept for recovery");
     }
     // The next start tells how this run ended by what its owner file says of the copies it kept.
     if (!folder.empty())

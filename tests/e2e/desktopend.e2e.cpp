@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,7 +146,8 @@ TEST_P(DesktopEnd, aDamagedStartFilesErrorIsToldInTheMainWindowBeforeTheRecovery
 }
 
 // The offer of recovered designs comes over the main window, wherever that stands, not at the
-// display's centre.
+// display's centre. A window manager places the main window after it was asked for, on a busy
+// machine after the offer was first laid out: the offer follows it there.
 TEST_P(DesktopEnd, theRecoveryOfferComesOverTheMainWindow)
 {
     AppSession& app = *session;
@@ -156,12 +158,18 @@ TEST_P(DesktopEnd, theRecoveryOfferComesOverTheMainWindow)
     ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
     t3dtest::WindowBox offer;
     ASSERT_GT((offer = app.waitForPaintedWindow("Recovered designs")).w, 0) << app.logText();
+    t3dtest::WindowBox main;
+    const bool over = t3dtest::waitUntil([&] {
+        offer = app.window("Recovered designs");
+        main = app.mainWindow();
+        return offer.w > 0 && main.w > 0 && std::abs(offer.centreX() - main.centreX()) <= 40
+            && std::abs(offer.centreY() - main.centreY()) <= 40;
+    }, 30000, 100);
     app.waitForStillScreen();
-    offer = app.window("Recovered designs");
-    const t3dtest::WindowBox main = app.mainWindow();
     EXPECT_FALSE(app.screenshot(std::string("desktopend_offer_place") + suffix()).empty());
-    EXPECT_NEAR(offer.centreX(), main.centreX(), 40) << "main " << main.x << "," << main.y << " " << main.w << "x" << main.h;
-    EXPECT_NEAR(offer.centreY(), main.centreY(), 40) << "main " << main.x << "," << main.y << " " << main.w << "x" << main.h;
+    EXPECT_TRUE(over) << "the offer at " << offer.x << "," << offer.y << " " << offer.w << "x" << offer.h
+                      << " is not over the main window at " << main.x << "," << main.y << " " << main.w << "x" << main.h
+                      << "\n" << app.logText();
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 

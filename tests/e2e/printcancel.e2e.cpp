@@ -228,6 +228,12 @@ TEST_P(PrintCancel, cancelWhileSlicingEndsTheEngineAndWritesNoGcode)
     const std::vector<std::string> written = gcodeFiles(jobs);
     EXPECT_TRUE(written.empty()) << written.front();
     EXPECT_EQ(app.logText().find("Finished GCode file"), std::string::npos) << app.logText();
+    // The cancelled run's input and settings go with it; the bed's own file stays for a slice again.
+    EXPECT_TRUE(t3dtest::waitUntil([&] {
+        return e2etest::filesEndingWith(jobs, ".stl").empty() && e2etest::filesEndingWith(jobs, ".stl.json").empty();
+    }, 30000, 100)) << "left after the cancel: " << e2etest::filesEndingWith(jobs, ".stl.json").size() << " settings, "
+                    << e2etest::filesEndingWith(jobs, ".stl").size() << " engine inputs";
+    EXPECT_EQ(e2etest::filesEndingWith(jobs, ".stl.bed").size(), 1u);
 
     // The tile's caption changes from "Slicing…" to what became of the bed.
     EXPECT_TRUE(t3dtest::waitUntil([&] { return differing(captionInk(ScreenImage::grab(), w), slicingCaption) > 40; }, 30000, 100))

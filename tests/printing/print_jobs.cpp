@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include "core/ResourceLocator.h"
 #include "core/futils.h"
@@ -346,6 +349,81 @@ TEST_F(printing_print_jobs, aCancelledJobLeavesNoCopyOfItsBed)
         manager->clearPrintJobs();
         EXPECT_FALSE(exists(kept));
         EXPECT_FALSE(exists(stl));
+    }
+}
+
+// A slice that ends without a print, cancelled or failed, takes its run's files along at once:
+// the engine's input (as large as the bed when written anew), the settings and any G-code. The
+// bed's own file stays for a slice again, and once the job goes nothing named after it is left in
+// the folder, as after a slice that came back.
+TEST_F(printing_print_jobs, aSliceWithoutAPrintTakesItsFilesAlongAndTheJobTakesTheRest)
+{
+    struct Case {
+        const char* what;
+        float xOffset;  // the bed's file is linked at its own offsets, written anew at others
+        bool cancel;
+        bool badProfile;  // a profile the engine refuses
+        bool sliced;
+    };
+    const Case cases[] = {
+        { "cancelled while the engine slices the bed's file", 100.0f, true, false, false },
+        { "cancelled while its input is written anew or sliced", 90.0f, true, false, false },
+        { "the engine refuses the profile", 100.0f, false, true, false },
+        { "sliced", 100.0f, false, false, true },
+    };
+    auto leftOf = [&](const std::string& id) {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(manager->jobFolder()))
+            if (entry.path().filename().string().rfind(id, 0) == 0)
+                left.push_back(entry.path().filename().string());
+        return left;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string profile = printingtest::profileText("High Quality (PLA)");
+        int index = manager->createPrintJob(c.badProfile ? printingtest::withoutSetting(profile, "extruder_nr") : profile);
+        auto job = manager->getPrintJob(manager->getPrintJobList().at(static_cast<std::size_t>(index)));
+        const std::string id = job->id;
+        const std::string kept = job->stlPath + ".bed";
+        std::vector<float> triangles;
+        for (int copy = 0; copy < 16; ++copy)
+            for (std::size_t i = 0; i < printingtest::cubeTriangles().size(); ++i) {
+                float value = printingtest::cubeTriangles()[i];
+                const std::size_t inFacet = i % 12;
+                if (inFacet >= 3 && inFacet % 3 == 0)
+                    value += float(copy % 4) * 25.0f - 37.5f;
+                else if (inFacet >= 3 && inFacet % 3 == 1)
+                    value += float(copy / 4) * 25.0f - 37.5f;
+                triangles.push_back(value);
+            }
+        ASSERT_TRUE(exportSTLToCura(kept, triangles, 100, 100));
+        job->xOffset = c.xOffset;
+        job->yOffset = 100;
+        job->volumeChecked = true;
+        job->bedSTL = std::make_shared<const PSAPrintJob::BedSTL>(kept, 100.0f, 100.0f, BuildVolume {}, BuildVolume::Refusal {});
+        if (c.cancel) {
+            ASSERT_TRUE(tickUntil([&] { return job->slicingResult.valid() || job->state == PSAPrintJob::kError; }));
+            ASSERT_EQ(manager->cancelSlicingJobs(), 1);
+        } else {
+            ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kReady || job->state == PSAPrintJob::kError; }));
+            ASSERT_EQ(job->state, c.sliced ? PSAPrintJob::kReady : PSAPrintJob::kError) << job->failureText;
+        }
+        // The run has ended (a cancelled engine within its grace; a result read has ended).
+        ASSERT_TRUE(job->slicingResult.valid() || !c.cancel);
+        if (job->slicingResult.valid())
+            ASSERT_EQ(job->slicingResult.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        if (job->stlExportResult.valid())
+            job->stlExportResult.wait();
+        std::vector<std::string> expected { id + ".stl.bed" };
+        if (c.sliced)
+            expected = { id + ".stl.bed", id + ".stl.gcode", id + ".stl.json" };
+        std::vector<std::string> left = leftOf(id);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, expected);
+
+        job.reset();
+        manager->clearPrintJobs();
+        EXPECT_EQ(leftOf(id), std::vector<std::string> {}) << "the job went, its files stayed";
     }
 }
 
