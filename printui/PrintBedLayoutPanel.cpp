@@ -590,10 +590,8 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
             if (preview->previewControls)
                 preview->previewControls->visibility = sui::Hidden;
         }
-        if (dialog && state == PSAPrintJob::kError) {
-            SlicingBarDialog::updateText(dialog, failureReason(*job, printers));
-            SlicingBarDialog::updatePercentage(dialog, 1.0f);
-        }
+        if (dialog && state == PSAPrintJob::kError)
+            SlicingBarDialog::showFailure(dialog, failureReason(*job, printers));
     }
 }
 

@@ -477,10 +477,15 @@ TEST_F(printui_printmode, AModelTooThinToPrintSaysWhyInTheSlicingDialog)
     EXPECT_EQ(dialog->displayText->getText(), "The model is too small or too thin to print: slicing it left no layer "
                                               "to print. Make it larger and try again.");
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    // Nothing is under way: a full bar under the reason would read as work done.
+    EXPECT_FALSE(dialog->progressBar->isReallyVisible()) << "the failure keeps a bar under its text";
     EXPECT_EQ(dialog->okButton->visibility, sui::Visible);
     EXPECT_EQ(dialog->cancelButton->visibility, sui::Collapsed);
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_thin.png")));
+    // The next slice shows the bar again.
+    SlicingBarDialog::open(dialog);
+    EXPECT_TRUE(dialog->progressBar->isReallyVisible());
     SlicingBarDialog::close(dialog);
 }
 
