@@ -516,7 +516,8 @@ void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
     std::string why;
     if (failed) {
         const std::string& key = job->failureText.empty() ? std::string("vSlicingFailedText") : job->failureText;
-        why = lang ? failureMessage(key, job->failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); })
+        why = lang ? failureMessage(key, job->failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); },
+                                    lengthUnitOf(designScreen))
                    : key;
     }
     set(bedFailureText, why);
