@@ -237,7 +237,17 @@ void DesignScreen::watchFrameFit()
         return;
     frameFitSince = 0;
     frameFitArmed = sui::Engine::clock().now();
-    frameFitStep = sui::engine().addTurnStep([this] { fitFrameOnce(); }, [] { return uint64_t(100); });
+    // A window manager frames a window within moments of its showing: the step looks ten times a
+    // second in the first second after the window was asked for and after it showed, and then
+    // once a second, the pace of the application's own steps, whose wakes it shares (every step
+    // runs in every turn). Without a window manager no frame comes, and a loop at rest must not
+    // wake ten times a second for the ten seconds the step waits for one.
+    frameFitStep = sui::engine().addTurnStep([this] { fitFrameOnce(); }, [this] {
+        constexpr uint64_t kEagerMs = 1000;
+        const uint64_t now = sui::Engine::clock().now();
+        const bool eager = now - frameFitArmed < kEagerMs || (frameFitSince != 0 && now - frameFitSince < kEagerMs);
+        return uint64_t(eager ? 100 : 1000);
+    });
 }
 
 void DesignScreen::fitFrameOnce()

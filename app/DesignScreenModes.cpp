@@ -396,7 +396,8 @@ void DesignScreen::setPrintMode()
             const BuildVolume::Refusal& named = tooTall > 0 ? firstTooTall : firstTooWide;
             if (tooTall + tooWide > 0 && otherwiseRefused == 0 && named.args.size() == 2 && lang)
                 text->setText(failureMessage(named.key, named.args, lang->getLanguage(),
-                                             [lang](const std::string& k) { return lang->key(k); }));
+                                             [lang](const std::string& k) { return lang->key(k); },
+                                             settings.units == "inch" ? LengthUnit::Inches : LengthUnit::Millimetres));
             else
                 text->setTextKey("vPrintTooBigText");
         }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/DesignScreen.h"
+#include "app/Y3DSettings.h"
 #include "panels/PressRelease.h"
 #include "scene/SR3Dcanvas.h"
 #include "scene/SRscene.h"
@@ -16,8 +17,10 @@
 
 namespace {
 
-// A one-button message box.
+// A one-button message box; a Yes/No one, and its No.
 constexpr int kMessageOk = 32;
+constexpr int kMessageYesNo = 2;
+constexpr int kAnswerNo = 3;
 // The preview's longer side in pixels: sharp on a dense display too.
 constexpr uint32_t kPreviewSide = 192;
 
@@ -104,6 +107,16 @@ bool LithophaneImportWizard::importLithophane(LithophaneImport::LITYPE kind)
     // The generator fits the model within the bed the scene's grid shows.
     const CIwFVec3 bed = scene && scene->grid ? scene->grid->size : CIwFVec3();
     LithophaneImport importer;
+    // A tube larger than the bed is treated as the preferences say for models too large for it.
+    if (designScreen) {
+        const int32_t action = designScreen->settings.largeModelAction;
+        importer.whenTooLarge(action == 1 ? LithophaneImport::TooLarge::Resize
+                                          : action == 2 ? LithophaneImport::TooLarge::Keep : LithophaneImport::TooLarge::Ask,
+                              [] {
+                                  return sui::engine().showMessageBox(kMessageYesNo, sui::Engine::translated("y3d_resizeMeshes").c_str(),
+                                                                      nullptr) != kAnswerNo;
+                              });
+    }
     if (!scene || !importer.import(kind, scene, imagePath, 0, bed, true)) {
         if (importer.cancelled())
             return false;  // the user stopped it: nothing to report

@@ -106,7 +106,10 @@ void SlicingBarDialog::open(void* dialog)
     auto* self = static_cast<SlicingBarDialog*>(dialog);
     if (!self)
         return;
-    // Work starting again is cancelled, not acknowledged: the button of a finished run goes.
+    // Work starting again is cancelled, not acknowledged: the button of a finished run goes, and
+    // the bar a failed run took away is back.
+    if (self->progressBar)
+        self->progressBar->visibility = sui::Visible;
     if (self->cancelButton)
         self->cancelButton->visibility = sui::Visible;
     if (self->okButton)
@@ -186,6 +189,9 @@ void SlicingBarDialog::updatePercentage(void* dialog, float fraction)
     if (fraction > 0.0f) {
         if (self->progressBar)
             self->progressBar->setValue(fraction);
+        // Progress of a run after a failure shows the bar again; its end keeps what it has.
+        if (fraction < 1.0f)
+            show(self->progressBar ? self->progressBar->shared_from_this() : nullptr, sui::Visible);
         show(self->cancelButton, sui::Visible);
         show(self->okButton, sui::Collapsed);
     }
@@ -211,6 +217,20 @@ void SlicingBarDialog::updateText(void* dialog, const std::string& key)
         return;
     self->displayText->setText(text);
     sui::Engine::requestUpdate();
+}
+
+void SlicingBarDialog::showFailure(void* dialog, const std::string& reason)
+{
+    auto* self = static_cast<SlicingBarDialog*>(dialog);
+    if (!self)
+        return;
+    updateText(self, reason);
+    // A full bar under the reason would read as work done.
+    if (self->progressBar && self->progressBar->visibility != sui::Collapsed) {
+        self->progressBar->visibility = sui::Collapsed;
+        sui::Engine::requestUpdate();
+    }
+    updatePercentage(self, 1.0f);
 }
 
 void SlicingBarDialog::onCancelButtonClick(sui::Event& event)

@@ -50,6 +50,9 @@ public:
     static void updatePercentage(void* dialog, float fraction);
     // The translation of the key as the dialog's text.
     static void updateText(void* dialog, const std::string& key);
+    // The end of a run that failed: why, as the dialog's text, with OK and no bar, since nothing
+    // is under way any more. The next open or progress report shows the bar again.
+    static void showFailure(void* dialog, const std::string& reason);
 
     // Cancel asks the owner to stop the work as well as to close; OK only closes.
     static void onCancelButtonClick(sui::Event& event);

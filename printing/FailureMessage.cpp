@@ -36,7 +36,57 @@ std::string argumentInLanguage(const std::string& arg, std::string_view language
     return out;
 }
 
+// The reasons whose arguments are lengths in millimetres, every number of them.
+constexpr const char* kLengthKeys[] = { "modelTooTall", "modelsTooWide", "sliceAboveBuildHeight", "sliceOutsideBuildVolume" };
+
+bool namesLengths(const std::string& key)
+{
+    for (const char* lengths : kLengthKeys)
+        if (key == lengths)
+            return true;
+    return false;
+}
+
+// The argument with each number in it ("160.0", "-3", "124") taken as millimetres and written
+// in inches with two decimals and a point; everything else is left as it is.
+std::string argumentInInches(const std::string& arg)
+{
+    std::string out;
+    for (std::size_t i = 0; i < arg.size();) {
+        const bool negative = arg[i] == '-' && i + 1 < arg.size() && isDecimalDigit(arg[i + 1])
+            && (i == 0 || !isDecimalDigit(arg[i - 1]));
+        if (!isDecimalDigit(arg[i]) && !negative) {
+            out += arg[i++];
+            continue;
+        }
+        std::size_t end = negative ? i + 1 : i;
+        while (end < arg.size() && isDecimalDigit(arg[end]))
+            ++end;
+        if (end + 1 < arg.size() && arg[end] == '.' && isDecimalDigit(arg[end + 1]))
+            for (++end; end < arg.size() && isDecimalDigit(arg[end]);)
+                ++end;
+        double millimetres = 0;
+        if (numtext::parse(std::string_view(arg).substr(i, end - i), "en", millimetres))
+            out += numtext::fixed(millimetres / 25.4, 2, "en");
+        else
+            out.append(arg, i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string failureMessage(const std::string& key, const std::vector<std::string>& args, std::string_view languageCode,
+                           const std::function<std::string(const std::string&)>& text, LengthUnit unit)
+{
+    if (unit != LengthUnit::Inches || !namesLengths(key))
+        return failureMessage(key, args, languageCode, text);
+    std::vector<std::string> inches;
+    for (const std::string& arg : args)
+        inches.push_back(argumentInInches(arg));
+    return failureMessage(key + "Inches", inches, languageCode, text);
+}
 
 std::string failureMessage(const std::string& key, const std::vector<std::string>& args, std::string_view languageCode,
                            const std::function<std::string(const std::string&)>& text)

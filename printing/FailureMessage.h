@@ -17,6 +17,13 @@
 std::string failureMessage(const std::string& key, const std::vector<std::string>& args, std::string_view languageCode,
                            const std::function<std::string(const std::string&)>& text);
 
+// The lengths a reason names are millimetres. A reader who works in inches reads them in inches:
+// a key that names lengths has an inch form, its key followed by "Inches", and every number of its
+// arguments is converted (two decimals). Keys naming no lengths read the same in both.
+enum class LengthUnit { Millimetres, Inches };
+std::string failureMessage(const std::string& key, const std::vector<std::string>& args, std::string_view languageCode,
+                           const std::function<std::string(const std::string&)>& text, LengthUnit unit);
+
 // The same for a packed reason (below): a job's end reason as the printer card shows it.
 std::string failureMessage(const std::string& packed, std::string_view languageCode,
                            const std::function<std::string(const std::string&)>& text);

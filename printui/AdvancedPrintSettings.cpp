@@ -137,7 +137,8 @@ void AdvancedPrintSettings::init(DesignScreen* screen)
 
     // The tab pages and the tab list, which opens on the layers page.
     tabsContainer = dynamic_cast<sui::PagesContainer*>(widgetAt(body.get(), { "settings", "tabsContainer" }).get());
-    if (auto* tabs = dynamic_cast<sui::SelectionList*>(widgetAt(body.get(), { "settings", "tabs" }).get())) {
+    tabsList = dynamic_cast<sui::SelectionList*>(widgetAt(body.get(), { "settings", "tabs" }).get());
+    if (auto* tabs = tabsList) {
         tabs->selectItem("layersAndInfill", false);
         // The page of the selected tab is the one shown.
         if (tabsContainer)
@@ -258,7 +259,9 @@ void AdvancedPrintSettings::selectPrintProfile(bool quiet)
     readAndDisplaySettingsFromSelectedTemplate();
     // An item without a profile in the store (none was made of it) offers nothing to change.
     const bool editable = !isBuiltInProfile(selectedProfileName) && profileManager.hasProfile(selectedProfileName);
+    profileEditable = editable;
     enableProfileButtons(editable);
+    showSaveState();
     if (duiplicateProfileButton)
         duiplicateProfileButton->enable(true);
     if (!quiet)
@@ -428,9 +431,13 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
     // An item with no profile behind it has nothing to save into.
     if (!profile)
         return;
-    // A value its field does not allow is never saved: the field says what it allows.
-    if (!self->fieldsInRange())
+    // A value its field does not allow is never saved: the field is brought into view, and its
+    // note says what it allows.
+    if (!self->fieldsInRange()) {
+        self->showFirstFieldOutOfRange();
+        self->showSaveState();
         return;
+    }
     if (profile->isUser) {
         self->updateAdvancedProfile(self->selectedProfileName);
         self->profileManager.saveProfiles();

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/IAdvancedPrintSettings.h"
 #include "app/MainScreenPart.h"
@@ -67,6 +68,17 @@ public:
     // the typed value and says beside it what is allowed; nothing is saved until it is mended.
     bool fieldsInRange();
     static void onNumberFieldAction(sui::Event& event);
+    // Save is offered only for a profile it can save into while every field is in its bounds.
+    void showSaveState();
+    // Brings the first field out of its bounds into view, its page chosen and the field focused,
+    // so that its note says what it allows; false when every field is in its bounds.
+    bool showFirstFieldOutOfRange();
+    // Tab and Shift+Tab in a field move the keyboard focus to the next or the previous field the
+    // user can reach on the shown page, round from the last to the first.
+    static void onFieldKeyDown(sui::Event& event);
+    bool moveFieldFocus(const sui::Widget* from, bool backwards);
+    // Gives the field's text the keyboard focus, its whole value selected, as typing replaces it.
+    static void focusField(sui::NumberField* field);
     // Edits that cannot be saved into the shown profile (a built-in or other shipped one).
     bool hasEditsOnlySaveAsKeeps();
     // Before such edits would be dropped (closing, choosing another profile), asks whether to save
@@ -191,6 +203,14 @@ public:
     sui::TextLabel* deleteDialogCaption { nullptr };
     std::shared_ptr<sui::Widget> deleteDialogYesButton;
     std::shared_ptr<sui::Widget> deleteDialogNoButton;
+
+    // The list of tab pages.
+    sui::SelectionList* tabsList { nullptr };
+    // The number fields in the order the pages show them, for Tab.
+    std::vector<sui::NumberField*> tabOrder;
+    // The shown profile can be saved into (a user's own, not built in): Save is offered while
+    // the fields are in their bounds.
+    bool profileEditable { false };
 
     // Set when the user picks an adhesion item; a shown profile's own value (or one the list
     // could not show) is then never written over by a save.

@@ -67,6 +67,7 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
     // A value its field does not allow is never saved, under a new name neither.
     if (!self->fieldsInRange()) {
         goBack(event);
+        self->showFirstFieldOutOfRange();
         return;
     }
     // The field is empty after every OK.

@@ -3,6 +3,7 @@
 
 #include <SDL_log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "printui/AdvancedPrintSettings.h"
+#include "sui/Keys.h"
 #include "sui/Container.h"
 #include "sui/MultiStateButton.h"
 #include "sui/NumberField.h"
@@ -244,7 +246,120 @@ void AdvancedPrintSettings::findFields(sui::Container* pages)
         // A value out of bounds is kept as typed, and the field says what it allows.
         field->keepsOutOfRange = true;
         listen(field, sui::EventCode::Action, &AdvancedPrintSettings::onNumberFieldAction, this);
+        field->init();
+        if (field->input)
+            listen(field->input, sui::EventCode::KeyDown, &AdvancedPrintSettings::onFieldKeyDown, this);
     }
+    // Tab goes through the fields as the pages show them: across a row, then down.
+    tabOrder.clear();
+    std::vector<sui::Widget*> pending { pages };
+    while (!pending.empty()) {
+        sui::Widget* w = pending.back();
+        pending.pop_back();
+        if (auto* field = dynamic_cast<sui::NumberField*>(w)) {
+            for (const NumberRow& row : numberRows())
+                if (this->*row.field == field)
+                    tabOrder.push_back(field);
+            continue;
+        }
+        if (auto* c = dynamic_cast<sui::Container*>(w))
+            for (auto it = c->children.rbegin(); it != c->children.rend(); ++it)
+                if (*it)
+                    pending.push_back(it->get());
+    }
+}
+
+void AdvancedPrintSettings::focusField(sui::NumberField* field)
+{
+    if (!field || !field->input)
+        return;
+    sui::engine().setKeyboardFocus(field->input->shared_from_this());
+    field->input->selectAll();
+}
+
+namespace {
+
+// Drawn in the window, with room, and taking the pointer: a field the user could click.
+bool reachableField(const sui::NumberField* field)
+{
+    if (!field || !field->touchEnabled || !field->input || !field->input->touchEnabled)
+        return false;
+    for (const sui::Widget* w = field; w; w = w->parent)
+        if (!w->isDrawn() || w->size.x <= 0 || w->size.y <= 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool AdvancedPrintSettings::moveFieldFocus(const sui::Widget* from, bool backwards)
+{
+    const auto at = std::find_if(tabOrder.begin(), tabOrder.end(), [from](const sui::NumberField* f) {
+        return f == from || (f && f->input == from);
+    });
+    if (at == tabOrder.end())
+        return false;
+    const size_t count = tabOrder.size();
+    size_t index = size_t(at - tabOrder.begin());
+    for (size_t step = 1; step < count; ++step) {
+        index = backwards ? (index + count - 1) % count : (index + 1) % count;
+        if (reachableField(tabOrder[index])) {
+            focusField(tabOrder[index]);
+            sui::Engine::requestUpdate();
+            return true;
+        }
+    }
+    return false;
+}
+
+void AdvancedPrintSettings::onFieldKeyDown(sui::Event& event)
+{
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    auto& key = static_cast<sui::KeyboardEvent&>(event);
+    const uint16_t mods = key.modifiers & sui::keys::ModMask;
+    if (!self || key.key != sui::keys::Tab || (mods & sui::keys::ModCtrlAltGui) != 0)
+        return;
+    // Taken whether or not another field could take the focus: a Tab is never typed.
+    key.cancel = true;
+    self->moveFieldFocus(event.source, mods != 0);
+}
+
+void AdvancedPrintSettings::showSaveState()
+{
+    if (!saveButton)
+        return;
+    bool inRange = true;
+    for (const NumberRow& row : numberRows())
+        if (const sui::NumberField* field = this->*row.field)
+            inRange = inRange && !field->outOfRange();
+    const bool offered = profileEditable && inRange;
+    if (saveButton->touchEnabled != offered) {
+        saveButton->enable(offered);
+        sui::engine().update();
+    }
+}
+
+bool AdvancedPrintSettings::showFirstFieldOutOfRange()
+{
+    for (sui::NumberField* field : tabOrder) {
+        if (!field || !field->outOfRange())
+            continue;
+        // Its page, by the tab of that name.
+        const sui::Widget* page = field;
+        while (page && page->parent != tabsContainer)
+            page = page->parent;
+        if (page && tabsContainer) {
+            if (tabsList)
+                tabsList->selectItem(page->name.c_str(), false);
+            tabsContainer->changeCurrentPage(page->name.c_str());
+        }
+        showAllowedRange(field);
+        invalidate();
+        focusField(field);
+        sui::Engine::requestUpdate(this);
+        return true;
+    }
+    return false;
 }
 
 void AdvancedPrintSettings::showAllowedRange(sui::NumberField* field)
@@ -309,8 +424,10 @@ bool AdvancedPrintSettings::fieldsInRange()
 void AdvancedPrintSettings::onNumberFieldAction(sui::Event& event)
 {
     auto* self = static_cast<AdvancedPrintSettings*>(event.data);
-    if (self)
-        self->showAllowedRange(dynamic_cast<sui::NumberField*>(event.source));
+    if (!self)
+        return;
+    self->showAllowedRange(dynamic_cast<sui::NumberField*>(event.source));
+    self->showSaveState();
 }
 
 void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
@@ -360,6 +477,7 @@ void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
         filamentDim->selectItem("175", false);
     // A profile's own value out of a field's bounds is shown as it is, with the bounds beside it.
     fieldsInRange();
+    showSaveState();
     // What the fields say untouched; any later difference is the user's edit.
     shownFieldsText = fieldsSnapshot();
     invalidate();

@@ -52,7 +52,11 @@ void setVisibility(sui::Widget* widget, int visibility)
 
 }  // namespace
 
-MultiPrintPanel::~MultiPrintPanel() = default;
+MultiPrintPanel::~MultiPrintPanel()
+{
+    if (refreshStep.id >= 0 && sui::Engine::running())
+        sui::engine().removeTurnStep(refreshStep.id);
+}
 
 void MultiPrintPanel::init(DesignScreen* screen)
 {
@@ -116,6 +120,7 @@ void MultiPrintPanel::init(DesignScreen* screen)
     // The printer chosen in an earlier run is back: its bed and its profile with it.
     followSelectedPrinter();
     addListener(kTimerEvent, &MultiPrintPanel::onTimer, this);
+    startRefreshStep();
     sui::engine().update();
 }
 
@@ -164,25 +169,59 @@ std::shared_ptr<sui::Widget> MultiPrintPanel::_clone() const
 void MultiPrintPanel::update()
 {
     sui::Container::update();
+    // Laid out shown, the panel refreshes in the loop's turns (a clone made from the file's panel
+    // starts its own step here).
     if (isDrawn() && size.x > 0 && size.y > 0)
-        armTimer(kShownRefreshMs);
+        startRefreshStep();
 }
 
-void MultiPrintPanel::armTimer(uint64_t delayMs)
+uint64_t MultiPrintPanel::refreshPace() const
 {
-    // One timer per widget: a pending one keeps its due time. It polls: a change it finds lays
-    // the screen out again, which draws it.
-    sui::engine().addTimer(delayMs, this, false, true);
+    const bool shown = isDrawn() && size.x > 0 && size.y > 0;
+    const bool active = hasActivePrinter();
+    if (shown)
+        return active ? kShownRefreshMs : kRestRefreshMs;
+    return active ? kHiddenRefreshMs : sui::Engine::kNoPace;
+}
+
+void MultiPrintPanel::startRefreshStep()
+{
+    std::weak_ptr<sui::Widget> weak = weak_from_this();
+    if (refreshStep.id >= 0 || weak.expired() || !sui::Engine::running())
+        return;
+    // Every step runs in every turn: whatever woke the loop (input, the application's own steps)
+    // brings the refresh along, and the pace only bounds how long a resting loop may leave it.
+    // Between two refreshes a turn looks at the clock alone. The step ends itself once the panel
+    // has gone or started another one.
+    auto id = std::make_shared<int>(-1);
+    refreshStep.id = sui::engine().addTurnStep(
+        [weak, id] {
+            auto self = std::dynamic_pointer_cast<MultiPrintPanel>(weak.lock());
+            if (!self || self->refreshStep.id != *id) {
+                sui::engine().removeTurnStep(*id);
+                return;
+            }
+            const uint64_t pace = self->refreshPace();
+            const uint64_t now = sui::Engine::clock().now();
+            // A turn a little early for the pace still counts: the steps that share the wake may
+            // have run a millisecond before this one's time, and waiting a whole round more
+            // would halve the refresh.
+            if (pace == sui::Engine::kNoPace || now - self->lastStepRefresh + pace / 4 < pace)
+                return;
+            self->lastStepRefresh = now;
+            self->updateMe(false);
+        },
+        [weak] {
+            auto self = std::dynamic_pointer_cast<MultiPrintPanel>(weak.lock());
+            return self ? self->refreshPace() : sui::Engine::kNoPace;
+        });
+    *id = refreshStep.id;
 }
 
 void MultiPrintPanel::onTimer(sui::Event& event)
 {
-    auto* self = static_cast<MultiPrintPanel*>(event.data);
-    self->updateMe(false);
-    if (self->isDrawn() && self->size.x > 0 && self->size.y > 0)
-        self->armTimer(kShownRefreshMs);
-    else if (self->hasActivePrinter())
-        self->armTimer(kHiddenRefreshMs);
+    if (auto* self = static_cast<MultiPrintPanel*>(event.data))
+        self->updateMe(false);
 }
 
 void MultiPrintPanel::updateMe(bool force)
@@ -477,7 +516,8 @@ void MultiPrintPanel::showBedEstimates(const PSAPrintJob* job)
     std::string why;
     if (failed) {
         const std::string& key = job->failureText.empty() ? std::string("vSlicingFailedText") : job->failureText;
-        why = lang ? failureMessage(key, job->failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); })
+        why = lang ? failureMessage(key, job->failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); },
+                                    lengthUnitOf(designScreen))
                    : key;
     }
     set(bedFailureText, why);

@@ -9,6 +9,7 @@
 #include "app/MainScreenPart.h"
 #include "app/PrintPanelsManager.h"
 #include "sui/Event.h"
+#include "sui/OwnTurnStep.h"
 
 class DesignScreen;
 class GCODEModelsWidget;
@@ -24,16 +25,22 @@ class DropDown;
 // The print panel of print mode: the profile drop-down with the estimates of the selected bed,
 // the printer cards and the switch between the 3D view and the G-code preview. It re-slices the
 // current print job when the profile or the printer's bed changes, and refreshes the printer
-// cards on a toolkit timer: every 250 ms while it is shown, every second while it is hidden and
-// a printer is active. Main thread only.
+// cards in the main loop's turns: twice a second while a printer is active and the panel shown,
+// once a second while it is shown at rest or hidden with a printer active, never while it is
+// hidden at rest. Main thread only.
 class MultiPrintPanel : public PrintPanel, public MainScreenPart {
 public:
-    // The panel's own timer event ("TIME").
+    // The panel's own timer event ("TIME"): a refresh at once, whatever the pace.
     static constexpr int kTimerEvent = 0x454D4954;
-    // Shown, the cards follow the printing service's status, which the printer manager asks for
-    // twice a second: looking more often only wakes the loop to find nothing new.
+    // Shown while a printer prints, the cards follow the printing service's status, which the
+    // printer manager asks for twice a second: looking more often only wakes the loop to find
+    // nothing new.
     static constexpr uint64_t kShownRefreshMs = 500;
     static constexpr uint64_t kHiddenRefreshMs = 1000;
+    // At rest the cards look once a second, the pace of the application's own steps (the cloud's
+    // and the printers' supervision): every step runs in every turn, so steps of one pace share
+    // their wake, and the shown panel adds none of its own.
+    static constexpr uint64_t kRestRefreshMs = 1000;
 
     MultiPrintPanel() = default;
     MultiPrintPanel(const MultiPrintPanel&) = default;
@@ -53,6 +60,14 @@ public:
     // One refresh step of the printer cards; `force` rebuilds them whatever changed.
     void updateMe(bool force);
     static void onTimer(sui::Event& event);
+    // How long the refresh may wait now: kShownRefreshMs, kHiddenRefreshMs, kRestRefreshMs, or
+    // sui::Engine::kNoPace when hidden with no printer active (nothing to follow).
+    uint64_t refreshPace() const;
+    // The refresh, as a step of every turn of the main loop, paced by refreshPace.
+    void startRefreshStep();
+    sui::OwnTurnStep refreshStep;
+    // When the step last refreshed, by the engine's clock.
+    uint64_t lastStepRefresh { 0 };
 
     float getBrimWidth() override { return brimWidth; }
     void addNewPrintProfile(const char* name, const char* text) override;
@@ -162,7 +177,6 @@ private:
     void refreshCardStatus();
     // Whether a printer card shows a print started here or a print-finished notice.
     bool hasActivePrinter() const;
-    void armTimer(uint64_t delayMs);
     void wirePrinterActions();
 };
 

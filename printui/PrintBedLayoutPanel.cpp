@@ -8,6 +8,7 @@
 #include <future>
 
 #include "app/DesignScreen.h"
+#include "app/Y3DSettings.h"
 #include "app/PrintPanelsManager.h"
 #include "core/NumberText.h"
 #include "core/strutil.h"
@@ -87,15 +88,21 @@ std::string tileMessageKey(const PSAPrintJob& job, PrinterManager& printers)
 
 }  // namespace
 
-std::string failureReason(const PSAPrintJob& job, PrinterManager& printers)
+std::string failureReason(const PSAPrintJob& job, PrinterManager& printers, LengthUnit unit)
 {
     if (job.state == PSAPrintJob::kError) {
         const std::string key = job.failureText.empty() ? std::string("vSlicingFailedText") : job.failureText;
         const Lang* lang = sui::Engine::language();
-        return lang ? failureMessage(key, job.failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); })
+        return lang ? failureMessage(key, job.failureArgs, lang->getLanguage(), [lang](const std::string& k) { return lang->key(k); },
+                                     unit)
                     : key;
     }
     return printEndReason(printers.printJobEnd(job.id).reason);
+}
+
+LengthUnit lengthUnitOf(const DesignScreen* screen)
+{
+    return screen && screen->settings.units == "inch" ? LengthUnit::Inches : LengthUnit::Millimetres;
 }
 
 std::string printEndReason(const std::string& packed)
@@ -433,7 +440,7 @@ void PrintBedLayoutPanel::refresh()
         // A bed that failed, or a print that ended early, is marked; its reason is the tip.
         if (state == PSAPrintJob::kError || state == PSAPrintJob::kInterrupted || state == PSAPrintJob::kNotSent) {
             tile->showErrorIcon();
-            tile->toolTip = failureReason(*job, printers);
+            tile->toolTip = failureReason(*job, printers, lengthUnitOf(designScreen));
         } else {
             tile->hideErrorIcon();
             tile->toolTip.clear();
@@ -590,10 +597,8 @@ void PrintBedLayoutPanel::ShowGcodeWigetForCurrentSelection()
             if (preview->previewControls)
                 preview->previewControls->visibility = sui::Hidden;
         }
-        if (dialog && state == PSAPrintJob::kError) {
-            SlicingBarDialog::updateText(dialog, failureReason(*job, printers));
-            SlicingBarDialog::updatePercentage(dialog, 1.0f);
-        }
+        if (dialog && state == PSAPrintJob::kError)
+            SlicingBarDialog::showFailure(dialog, failureReason(*job, printers, lengthUnitOf(designScreen)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/IPrintBedLayoutPanel.h"
 #include "app/MainScreenPart.h"
 #include "core/SerializableParam.h"
+#include "printing/FailureMessage.h"
 #include "printing/FilamentStock.h"
 #include "sui/Container.h"
 #include "sui/Event.h"
@@ -142,8 +143,11 @@ private:
     bool polledByStep() const;
 };
 
-// Why a bed failed (its bed check or slicing) or its print ended early, in words.
-std::string failureReason(const PSAPrintJob& job, PrinterManager& printers);
+// Why a bed failed (its bed check or slicing) or its print ended early, in words; the lengths it
+// names in the unit the user works in.
+std::string failureReason(const PSAPrintJob& job, PrinterManager& printers, LengthUnit unit = LengthUnit::Millimetres);
+// The unit of length the main screen's settings name ("inch" or millimetres).
+LengthUnit lengthUnitOf(const DesignScreen* screen);
 // A print's end reason (a packed message key and its arguments) in the user's language.
 std::string printEndReason(const std::string& packed);
 // "h:mm:ss" of a time in seconds (hours not wrapped; 3725.5 gives "1:02:05").

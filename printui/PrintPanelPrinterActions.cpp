@@ -204,7 +204,7 @@ void PrintPanelPrinterActions::onPrinterPrint(PrinterWidgetEvent& event)
     if (!hasGcode(state)) {
         if (state == PSAPrintJob::kError)
             // The reason in words, as the bed's tile gives it, never its bare message key.
-            showMessagePanel("slicingFailedDialog", failureReason(*current, printers));
+            showMessagePanel("slicingFailedDialog", failureReason(*current, printers, lengthUnitOf(h.screen)));
         else
             showMessagePanel("modelNotSlicedDialog");
         event.cancel = true;

@@ -26,7 +26,28 @@ float tubeArc(LithophaneImport::LITYPE kind)
     }
 }
 
+// A tube of the picture with the lithophane's wall (0.7 to 3 thick) outside the inner radius.
+SR3Dmesh tubeOf(CIwTexture& texture, float arc, unsigned int colour, float radius)
+{
+    return SR3Dshapes::imageMeshTube(SR3Dmesh::ID_IMAGE_TUBE, texture.GetTexelData(), texture.GetWidth(), texture.GetHeight(),
+                                     static_cast<unsigned short>(texture.GetPitch()), texture.GetBytesPerPixel(), { 0, 0, 0 },
+                                     radius, 3.0f, arc, colour, 0.7f, true);
+}
+
+// The factor that fits a mesh's box on the bed.
+float fitOf(const IShapeScene::BoxFitter& fitter, const SR3Dmesh& mesh)
+{
+    bbox3d box = mesh.box;
+    return fitter(box);
+}
+
 }  // namespace
+
+void LithophaneImport::whenTooLarge(TooLarge action, std::function<bool()> ask)
+{
+    tooLarge = action;
+    askResize = std::move(ask);
+}
 
 void LithophaneImport::compositeOverWhite(unsigned char* texels, unsigned long long byteSize)
 {
@@ -62,6 +83,8 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
         // Why the picture gave nothing; empty once it was decoded.
         std::string loadError { "The image could not be decoded" };
         const char* refusal = nullptr;
+        // The factor that fits the tube on the bed; 1 when it fits or is not fitted.
+        float tubeFit { 1.0f };
     };
     auto job = std::make_shared<Job>();
     auto texture = std::make_shared<CIwTexture>();
@@ -104,9 +127,13 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
         else if (kind == LI_ELEVATION)
             job->mesh = SR3Dshapes::imageMesh(SR3Dmesh::ID_IMAGE_RELIEF, texels, w, h, pitch, depth, { 0, 0, 0 },
                                               { sx, 15, sz }, colour, 3.0f, false);
-        else
-            job->mesh = SR3Dshapes::imageMeshTube(SR3Dmesh::ID_IMAGE_TUBE, texels, w, h, pitch, depth, { 0, 0, 0 },
-                                                  40.0f, 3.0f, arc, colour, 0.7f, true);
+        else {
+            job->mesh = tubeOf(*texture, arc, colour, kTubeRadius);
+            // Its height follows the picture's shape: a square photograph makes a full tube 251
+            // tall, more than many printers build.
+            if (fitter)
+                job->tubeFit = fitOf(fitter, job->mesh);
+        }
     });
     if (!finished) {
         // Cancelled: the scene and its material are as they were, and nothing is to be said.
@@ -128,6 +155,31 @@ bool LithophaneImport::import(LITYPE kind, IShapeScene* scene, std::string path,
         return giveUp(job->refusal);
     if (builds && job->mesh.drawCount == 0)
         return giveUp("the image is too thin for a solid");
+
+    // A tube larger than the bed, as the preferences say: kept, scaled down, or asked about.
+    if (job->tubeFit < 1.0f && tooLarge != TooLarge::Keep) {
+        const bool resize = tooLarge == TooLarge::Resize || (askResize && askResize());
+        SDL_Log("Lithophane import: the tube is %.0f%% larger than the bed: %s", (1.0f / job->tubeFit - 1.0f) * 100.0f,
+                resize ? "made smaller" : "kept");
+        if (resize && !LongWork::run(title, subject, [job, texture, arc, colour, fitter](LongWork::State& state) {
+                // The radius shrinks with the fit: the height follows it exactly, and the wall,
+                // which keeps its thickness, leaves the footprint a little wider than the radius
+                // says, so a few rounds make up for it. A hair under the fit keeps the rounding
+                // from leaving it a hundredth of a millimetre too tall.
+                float radius = kTubeRadius;
+                for (int round = 0; round < 4 && job->tubeFit < 1.0f && !state.cancelRequested; ++round) {
+                    radius *= job->tubeFit * 0.999f;
+                    job->mesh = tubeOf(*texture, arc, colour, radius);
+                    job->tubeFit = fitOf(fitter, job->mesh);
+                }
+            })) {
+            wasCancelled = true;
+            SDL_Log("Lithophane import: cancelled: %s", path.c_str());
+            return false;
+        }
+        if (job->mesh.drawCount == 0)
+            return giveUp("the image is too thin for a solid");
+    }
 
     CIwTexture* previous = material->GetTexture();
     // The texture goes to the GL, on this thread where the context is, and the scene shows it.

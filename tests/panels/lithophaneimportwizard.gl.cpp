@@ -134,6 +134,8 @@ TEST_F(panels_lithophaneimportwizard, eachKindButtonBuildsThatKindIntoANewTab)
 {
     ASSERT_TRUE(t3dtest::haveProgram("admesh")) << "admesh checks the lithophanes";
     const grid3d& grid = *w.scene().grid;
+    // The tubes keep their size, taller than the bed as some are.
+    w.settings->largeModelAction = 2;
     struct Case {
         const char* name;
         std::shared_ptr<sui::Widget> LithophaneImportWizard::*button;
@@ -386,4 +388,51 @@ TEST_F(panels_lithophaneimportwizard_dark, wizardPageDark)
     click(*wizard->elevButton);
     w.frames(3);
     ASSERT_TRUE(w.save(kLithophaneImportWizardSuite, "scene-relief-dark.png"));
+}
+
+// The picture's tube, 188 tall, stands on a printer that builds 130: the wizard treats it as the
+// preferences say for models too large for the bed. Made smaller, it fits the printer.
+TEST_F(panels_lithophaneimportwizard, aTubeTallerThanThePrinterFollowsThePreferenceForModelsTooLarge)
+{
+    const grid3d& grid = *w.scene().grid;
+    const float naturalHeight = 40.0f * 6.2831855f * kImageHeight / kImageWidth;
+    ASSERT_GT(naturalHeight, grid.size.z) << "the printer is tall enough for the tube";
+    struct Case {
+        const char* what;
+        int32_t action;  // 0 ask, 1 resize, 2 do not resize
+        int answer;      // the question's button: 0 Yes, 1 No
+        size_t questions;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "resize", 1, 0, 0, true },
+        { "ask, yes", 0, 0, 1, true },
+        { "ask, no", 0, 1, 1, false },
+        { "do not resize", 2, 0, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.settings->largeModelAction = c.action;
+        open(picture(std::string("tall-") + std::to_string(c.action) + std::to_string(c.answer) + ".png"));
+        gfx::AlertSink::pushAnswer(c.answer);
+        click(*wizard->tubeButton);
+        const std::vector<gfx::AlertRecord> asked = gfx::AlertSink::takeRecords();
+        EXPECT_EQ(asked.size(), c.questions);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked.front().message, sui::Engine::translated("y3d_resizeMeshes"));
+        }
+        if (c.questions == 0)
+            gfx::AlertSink::reset();
+        ASSERT_EQ(w.scene().models.models.size(), 1u);
+        const SR3Dmesh& mesh = meshOf(w.scene());
+        const float height = mesh.box.max.y - mesh.box.min.y;
+        if (c.fits) {
+            EXPECT_LE(height, grid.size.z);
+            EXPECT_GT(height, 0.99f * grid.size.z);
+            w.frames(2);
+            EXPECT_TRUE(w.save(kLithophaneImportWizardSuite, std::string("scene-tall-tube-made-smaller.png")));
+        } else {
+            EXPECT_NEAR(height, naturalHeight, 0.01f);
+        }
+    }
 }

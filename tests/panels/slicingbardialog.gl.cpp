@@ -280,3 +280,34 @@ TEST_F(panels_slicingbardialog, closingALateDialogLeavesNoStaleBackStep)
 }
 
 }  // namespace
+
+// A failed run ends with its reason and OK, without a bar: full under the reason it read as work
+// done. The next run's open, or its first progress, brings the bar back.
+TEST_F(panels_slicingbardialog, aFailureShowsItsReasonWithOkAndNoBar)
+{
+    ASSERT_TRUE(dialog);
+    struct Next {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Next nexts[] = {
+        { "opened again", [this] { SlicingBarDialog::open(dialog.get()); } },
+        { "progress reported", [this] { report(0.5f); } },
+    };
+    for (const Next& next : nexts) {
+        SCOPED_TRACE(next.what);
+        SlicingBarDialog::open(dialog.get());
+        report(0.4f);
+        SlicingBarDialog::showFailure(dialog.get(), "slicingModel");
+        runFor(fixture, 100);
+        EXPECT_TRUE(dialog->isShown);
+        EXPECT_EQ(dialog->displayText->getText(), "Slicing the model…");
+        EXPECT_EQ(dialog->progressBar->visibility, Collapsed);
+        EXPECT_EQ(visibility(dialog->okButton), sui::Visible);
+        EXPECT_EQ(visibility(dialog->cancelButton), Collapsed);
+        ASSERT_TRUE(screenshot(*screen, outputDir("panels_slicingbardialog") + "/failed.png"));
+        next.start();
+        EXPECT_EQ(dialog->progressBar->visibility, sui::Visible);
+        SlicingBarDialog::close(dialog.get());
+    }
+}

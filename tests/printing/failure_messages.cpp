@@ -304,3 +304,53 @@ TEST(printing_failure_messages, everyReasonTheServiceMakesHasATextInEveryLanguag
     }
 }
 
+
+// A user who works in inches reads the sizes a reason names in inches, in every language: each
+// reason that names lengths has an inch form of its own, and its numbers are converted from the
+// millimetres the program keeps. Reasons that name no lengths read as in millimetres.
+TEST(printing_failure_messages, aReaderInInchesReadsTheLengthsInInches)
+{
+    const ReasonTexts table;
+    ASSERT_EQ(table.languages.size(), 8u);
+    const auto inInches = [&](const std::string& code, const std::string& key, const std::vector<std::string>& args) {
+        return failureMessage(key, args, code, [&](const std::string& k) {
+            auto found = table.texts.find(code + k);
+            return found != table.texts.end() ? found->second : k;
+        }, LengthUnit::Inches);
+    };
+    struct Case {
+        const char* code;
+        std::string key;
+        std::vector<std::string> args;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "en", "modelTooTall", { "251.3", "130.0" },
+          "The model is 9.89\u00a0in tall, but this printer prints only up to 5.12\u00a0in. Make it smaller or choose a taller printer." },
+        { "de", "modelTooTall", { "160.0", "130.0" },
+          "Das Modell ist 6,30\u00a0Zoll hoch, dieser Drucker druckt aber nur bis 5,12\u00a0Zoll. Verkleinern Sie es oder wählen Sie "
+          "einen Drucker mit mehr Bauhöhe." },
+        { "en", "modelsTooWide", { "300.0\u00a0\u00d7\u00a020.0", "\u00d8\u00a0124.0" },
+          "The models measure 11.81\u00a0\u00d7\u00a00.79\u00a0in on the bed, but this printer leaves them only \u00d8\u00a04.88\u00a0in. "
+          "Make them smaller or choose a larger printer." },
+        { "fr", "sliceOutsideBuildVolume", { "-12.7", "0", "254" },
+          "Les instructions d'impression sortent du volume d'impression de cette imprimante en X -0,50\u00a0po, Y 0,00\u00a0po, "
+          "Z 10,00\u00a0po. Vérifiez que les modèles sont posés sur le plateau et tiennent dans cette imprimante." },
+        // No lengths: the same words, the exit code untouched.
+        { "en", "sliceEngineFailed", { "3" },
+          "The slicing engine stopped with an error (exit code 3). Check the print profile's settings and try again." },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(inInches(c.code, c.key, c.args), c.shown) << c.code << " " << c.key;
+
+    // Every language has the inch form of every reason that names lengths, without millimetres.
+    for (const char* key : { "modelTooTall", "modelsTooWide", "sliceAboveBuildHeight", "sliceOutsideBuildVolume" })
+        for (const std::string& code : table.languages) {
+            SCOPED_TRACE(code + " " + key);
+            const std::string shown = inInches(code, key, { "25.4", "50.8", "76.2" });
+            EXPECT_EQ(shown.find("Inches"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("mm"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("\u043c\u043c"), std::string::npos) << shown;
+            EXPECT_NE(shown.find(numtext::fixed(1.0, 2, code)), std::string::npos) << "25.4 mm is an inch: " << shown;
+        }
+}

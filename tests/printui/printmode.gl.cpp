@@ -287,6 +287,7 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
         const char* name;
         CIwFVec3 halfExtents;
         const char* text;
+        bool inches = false;
     };
     const Case cases[] = {
         { "only too tall", { 10, 80, 10 },
@@ -298,10 +299,20 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
         { "a 300 mm bar", { 150, 5, 10 },
           "The models measure 300.0\u00a0\u00d7\u00a020.0\u00a0mm on the bed, but this printer leaves them only \u00d8\u00a0124.0\u00a0mm. "
           "Make them smaller or choose a larger printer." },
+        // A user who works in inches reads the sizes in inches.
+        { "only too tall, in inches", { 10, 80, 10 },
+          "The model is 6.30\u00a0in tall, but this printer prints only up to 5.12\u00a0in. Make it smaller or choose a taller printer.",
+          true },
+        { "too wide, in inches", { 80, 5, 80 },
+          "The models measure 6.30\u00a0\u00d7\u00a06.30\u00a0in on the bed, but this printer leaves them only \u00d8\u00a04.88\u00a0in. "
+          "Make them smaller or choose a larger printer.",
+          true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainWindow w;
+        if (c.inches)
+            w.screen->changeUnits("inch");
         w.addBox(c.halfExtents);
         w.screen->setPrintMode();
         ASSERT_TRUE(w.screen->printTooBigError);
@@ -313,7 +324,7 @@ TEST_F(printui_printmode, TheTooBigMessageNamesTheHeightWhenOnlyTheHeightIsWrong
         EXPECT_EQ(text->getText(), c.text);
         if (c.halfExtents.y > 50) {
             w.run(300);
-            EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_tall.png")));
+            EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot(c.inches ? "too_tall_inches.png" : "too_tall.png")));
         }
         sui::Screen::getBackStack().goBack();
     }
@@ -477,10 +488,15 @@ TEST_F(printui_printmode, AModelTooThinToPrintSaysWhyInTheSlicingDialog)
     EXPECT_EQ(dialog->displayText->getText(), "The model is too small or too thin to print: slicing it left no layer "
                                               "to print. Make it larger and try again.");
     EXPECT_FLOAT_EQ(dialog->progressBar->getValue(), 1.0f);
+    // Nothing is under way: a full bar under the reason would read as work done.
+    EXPECT_FALSE(dialog->progressBar->isReallyVisible()) << "the failure keeps a bar under its text";
     EXPECT_EQ(dialog->okButton->visibility, sui::Visible);
     EXPECT_EQ(dialog->cancelButton->visibility, sui::Collapsed);
     w.run(300);
     EXPECT_TRUE(sui::testkit::screenshot(*w.screen, shot("too_thin.png")));
+    // The next slice shows the bar again.
+    SlicingBarDialog::open(dialog);
+    EXPECT_TRUE(dialog->progressBar->isReallyVisible());
     SlicingBarDialog::close(dialog);
 }
 

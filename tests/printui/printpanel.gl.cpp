@@ -211,25 +211,36 @@ bool timerPending(const sui::Widget* widget)
     return false;
 }
 
-TEST(printui_printpanel, RefreshTimerRunsWhileShownAndStopsWhenHidden)
+TEST(printui_printpanel, RefreshRunsWhileShownAndStopsWhenHidden)
 {
     MainWindow w;
     MultiPrintPanel* panel = w.panel();
     ASSERT_NE(panel, nullptr);
-    // Hidden in design mode with no active printer: no refresh is pending.
-    w.run(1200);
+    // Hidden in design mode with no active printer: no refresh is pending, none runs.
+    w.turns(1200);
     EXPECT_FALSE(timerPending(panel));
-    // Shown: laid out with a size, it keeps a 250 ms timer going.
+    EXPECT_EQ(panel->refreshPace(), sui::Engine::kNoPace);
+    uint64_t refreshedAt = panel->lastStepRefresh;
+    w.turns(1200);
+    EXPECT_EQ(panel->lastStepRefresh, refreshedAt);
+    // Shown: laid out with a size, it refreshes once a second in the loop's turns, with no timer
+    // of its own to wake the loop.
     w.screen->setPrintMode();
     w.run(100);
     ASSERT_GT(panel->size.x, 0);
-    EXPECT_TRUE(timerPending(panel));
-    w.run(1000);
-    EXPECT_TRUE(timerPending(panel));
-    // Hidden again: the pending timer fires once and none follows.
-    w.screen->setSceneMode();
-    w.run(600);
+    EXPECT_GE(panel->refreshStep.id, 0);
+    EXPECT_EQ(panel->refreshPace(), MultiPrintPanel::kRestRefreshMs);
+    refreshedAt = panel->lastStepRefresh;
+    w.turns(1100);
+    EXPECT_GT(panel->lastStepRefresh, refreshedAt);
     EXPECT_FALSE(timerPending(panel));
+    // Hidden again: no more refreshes.
+    w.screen->setSceneMode();
+    w.turns(600);
+    EXPECT_EQ(panel->refreshPace(), sui::Engine::kNoPace);
+    refreshedAt = panel->lastStepRefresh;
+    w.turns(2000);
+    EXPECT_EQ(panel->lastStepRefresh, refreshedAt);
 }
 
 // Shown for print mode, the panel brings the printers' cards up to date at once, so that the

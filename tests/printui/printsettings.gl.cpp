@@ -979,3 +979,193 @@ TEST(printui_printsettings, RangeNotesAndMendedUnitsTakeAThemeChosenMeanwhile)
         window.close();
     }
 }
+
+namespace {
+
+// The print-settings window opened and taking the keyboard, as a click on it gives it.
+void openForKeys(MainWindow& w, AdvancedPrintSettings& window)
+{
+    w.screen->showAdvancedPrintSettings();
+    w.run(100);
+    sui::testkit::pushFocusGained(window);
+    w.run(50);
+}
+
+// A click in the middle of a field's text, as the user gives it the keyboard.
+void clickField(MainWindow& w, AdvancedPrintSettings& window, sui::NumberField* field)
+{
+    ASSERT_TRUE(field && field->input);
+    const sui::TextField& input = *field->input;
+    sui::testkit::click(w.fixture, window, int(input.screenPos.x + input.size.x / 2), int(input.screenPos.y + input.size.y / 2));
+    w.run(50);
+}
+
+sui::Widget* keyboardFocus()
+{
+    return sui::engine().getKeyboardFocus().get();
+}
+
+sui::SelectionList* tabsOf(MainWindow& w)
+{
+    return dynamic_cast<sui::SelectionList*>(
+        AdvancedPrintSettings::widgetAt(w.screen->widgets["advancedPrintSettings"].get(), { "settings", "tabs" }).get());
+}
+
+// A tab chosen as a click on it chooses it.
+void showPage(MainWindow& w, AdvancedPrintSettings& window, const char* page)
+{
+    sui::SelectionList* tabs = tabsOf(w);
+    ASSERT_TRUE(tabs && tabs->selectItem(page, false));
+    sui::Event action(sui::EventCode::Action);
+    action.source = tabs;
+    action.data = &window;
+    AdvancedPrintSettings::onTabsAction(action);
+    // The page's first frame lays it out.
+    w.run(100);
+}
+
+// The field clicked and its whole value chosen, so that typing replaces it.
+void clickAndChooseAll(MainWindow& w, AdvancedPrintSettings& window, sui::NumberField* field)
+{
+    clickField(w, window, field);
+    sui::testkit::pushKey(window, SDLK_a, KMOD_LCTRL);
+    w.run(50);
+}
+
+}  // namespace
+
+// Tab and Shift+Tab go from field to field of the shown page, as the page shows them, round from
+// the last to the first; fields the user cannot reach (another page's, a collapsed adhesion
+// group's, the support fields while supports are off) are passed over. A value typed before Tab
+// is taken. Tab moved nothing before.
+TEST(printui_printsettings, TabMovesBetweenTheFieldsOfTheShownPage)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    userCopy(window, "Tabbed");
+    openForKeys(w, window);
+    clickField(w, window, window.layerTemperature);
+    ASSERT_EQ(keyboardFocus(), window.layerTemperature->input) << "a click gives the field the keyboard";
+
+    struct Step {
+        const char* what;
+        uint16_t mod;
+        sui::NumberField* before;  // given the focus first (null: where the last step left it)
+        sui::NumberField* after;
+    };
+    const Step steps[] = {
+        { "to the next field in the row", 0, nullptr, window.firstLayerTemperature },
+        { "to the next group", 0, nullptr, window.layerHeight },
+        { "back", KMOD_LSHIFT, nullptr, window.firstLayerTemperature },
+        { "from the last field round to the first", 0, window.infillOverlap, window.layerTemperature },
+        { "back from the first round to the last", KMOD_RSHIFT, nullptr, window.infillOverlap },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.before)
+            clickField(w, window, s.before);
+        sui::testkit::pushKey(window, SDLK_TAB, s.mod);
+        w.run(50);
+        EXPECT_EQ(keyboardFocus(), s.after->input);
+    }
+
+    // Typed, then Tab: the value is the field's, and the next field's text is chosen for typing.
+    clickAndChooseAll(w, window, window.layerHeight);
+    sui::testkit::pushText(window, "0.25");
+    sui::testkit::pushKey(window, SDLK_TAB);
+    w.run(50);
+    EXPECT_FLOAT_EQ(window.layerHeight->getValue(), 0.25f);
+    EXPECT_EQ(keyboardFocus(), window.firstLayerHeight->input);
+    sui::testkit::pushText(window, "0.3");
+    w.run(50);
+    EXPECT_EQ(window.firstLayerHeight->input->getText(), "0.3") << "the typing replaced the whole value";
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("tab_next_field.png")));
+
+    // The adhesion page with supports off and the skirt shown: skirt lines and distance only.
+    showPage(w, window, "supportMaterialandAdhesion");
+    ASSERT_TRUE(window.supportSelector->selectItem("noSupports", false));
+    sui::Event noSupports(sui::EventCode::Action);
+    noSupports.source = window.supportSelector;
+    noSupports.data = &window;
+    AdvancedPrintSettings::onSupportsAction(noSupports);
+    w.run(100);
+    ASSERT_FALSE(window.overHangAngle->touchEnabled);
+    clickField(w, window, window.skirtWidth);
+    sui::testkit::pushKey(window, SDLK_TAB);
+    w.run(50);
+    EXPECT_EQ(keyboardFocus(), window.skirtDist->input);
+    sui::testkit::pushKey(window, SDLK_TAB);
+    w.run(50);
+    EXPECT_EQ(keyboardFocus(), window.skirtWidth->input) << "a field that cannot be reached took the focus";
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("tab_adhesion_page.png")));
+    window.close();
+}
+
+// Save is not offered while a field holds a value out of its bounds: it looked enabled and did
+// nothing. Pressed all the same (its press may come with the edit that puts the value out), the
+// field that holds it is brought into view, its page chosen, with its note saying what it allows.
+TEST(printui_printsettings, SaveIsOfferedOnlyWhileEveryFieldIsInItsBounds)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "Offered");
+    openForKeys(w, window);
+    ASSERT_TRUE(window.saveButton->touchEnabled);
+
+    struct Case {
+        const char* page;
+        sui::NumberField* field;
+        const char* out;
+        const char* mended;
+    };
+    const Case cases[] = {
+        { "layersAndInfill", window.layerTemperature, "400", "210" },
+        { "speedAndExtrusion", window.travelSpeed, "9000", "120" },
+        { "fpOpt", window.retraction, "25", "2" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        ASSERT_TRUE(c.field);
+        showPage(w, window, c.page);
+        clickAndChooseAll(w, window, c.field);
+        sui::testkit::pushText(window, c.out);
+        sui::testkit::pushKey(window, SDLK_TAB);
+        w.run(50);
+        ASSERT_TRUE(c.field->outOfRange());
+        EXPECT_FALSE(window.saveButton->touchEnabled) << "Save is offered with a value out of bounds";
+        if (c.field == window.layerTemperature) {
+            EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("save_not_offered.png")));
+        }
+
+        // Another page shown, Save's press brings the field back into view and writes nothing.
+        showPage(w, window, c.page == std::string("layersAndInfill") ? "fpOpt" : "layersAndInfill");
+        const std::string before = profile.toString();
+        sui::Event save = eventFor(&window);
+        AdvancedPrintSettings::onSaveButtonPress(save);
+        // The page's first frame lays it out.
+        w.run(100);
+        EXPECT_EQ(profile.toString(), before);
+        ASSERT_TRUE(window.tabsContainer->currentPage);
+        EXPECT_EQ(window.tabsContainer->currentPage->name, c.page) << "the field out of bounds was not shown";
+        EXPECT_EQ(tabsOf(w)->getSelectItemName(), std::string(c.page));
+        EXPECT_EQ(keyboardFocus(), c.field->input);
+        if (c.field == window.travelSpeed) {
+            EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("save_shows_the_field_out_of_bounds.png")));
+        }
+
+        // Mended: Save is offered again, and saves.
+        sui::testkit::pushText(window, c.mended);
+        sui::testkit::pushKey(window, SDLK_TAB);
+        w.run(50);
+        EXPECT_FALSE(c.field->outOfRange()) << c.field->input->getText();
+        EXPECT_TRUE(window.saveButton->touchEnabled) << "Save is not offered again once mended";
+    }
+    sui::Event save = eventFor(&window);
+    AdvancedPrintSettings::onSaveButtonPress(save);
+    EXPECT_FLOAT_EQ(static_cast<float>(setting(profile, { "material", "material_print_temperature" }).GetDouble()), 210.0f);
+
+    // A built-in profile is never offered Save, in bounds or not.
+    choose(window, "Standard (PLA)");
+    EXPECT_FALSE(window.saveButton->touchEnabled);
+    window.close();
+}

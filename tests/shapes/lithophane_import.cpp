@@ -269,3 +269,60 @@ TEST_F(shapes_lithophane_import, jpegPhotographsAreAccepted)
     EXPECT_NEAR(mesh.box.min.x, -3.2, 1e-4);
     EXPECT_NEAR(mesh.box.max.y, 3, 1e-4);
 }
+
+// A tube's height follows the picture's shape: a square photograph makes a full tube 251 tall,
+// on a printer that builds 130. Fitted to the bed, such a tube is kept, made smaller or asked
+// about, as the preferences say for models too large for the bed; made smaller, it keeps its
+// wall (0.7 to 3 thick) and its radius shrinks until the tube fits. Before, it was always kept
+// without a word.
+TEST_F(shapes_lithophane_import, aTubeLargerThanTheBedIsKeptMadeSmallerOrAskedAbout)
+{
+    const std::string square = ramp("square.png", 200, 200);
+    using TooLarge = LithophaneImport::TooLarge;
+    struct Case {
+        const char* what;
+        CIwFVec3 bed;
+        TooLarge action;
+        bool answer;  // to the question, when asked
+        int questions;
+        bool smaller;
+    };
+    const Case cases[] = {
+        { "kept", { 200, 130, 200 }, TooLarge::Keep, true, 0, false },
+        { "made smaller", { 200, 130, 200 }, TooLarge::Resize, true, 0, true },
+        { "asked, yes", { 200, 130, 200 }, TooLarge::Ask, true, 1, true },
+        { "asked, no", { 200, 130, 200 }, TooLarge::Ask, false, 1, false },
+        { "fits: nothing asked", { 200, 300, 200 }, TooLarge::Ask, true, 0, false },
+        // The footprint is what is too large: 86 across on a bed 60 wide.
+        { "too wide, made smaller", { 60, 400, 60 }, TooLarge::Resize, true, 0, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.pool.meshList.clear();
+        scene.bed = c.bed;
+        int questions = 0;
+        LithophaneImport importer;
+        importer.whenTooLarge(c.action, [&] {
+            ++questions;
+            return c.answer;
+        });
+        ASSERT_TRUE(importer.import(LithophaneImport::LI_TUBE, &scene, square, 0, scene.bed, true));
+        EXPECT_EQ(questions, c.questions);
+        const SR3Dmesh& mesh = scene.pool.meshList.back();
+        const CIwFVec3 extent = mesh.box.max - mesh.box.min;
+        if (!c.smaller) {
+            EXPECT_NEAR(extent.y, 40 * 6.2831855f, 0.01) << "the tube keeps its size";
+            continue;
+        }
+        // Fits, and no smaller than it must be.
+        EXPECT_LE(extent.x, c.bed.x);
+        EXPECT_LE(extent.y, c.bed.y);
+        EXPECT_LE(extent.z, c.bed.z);
+        EXPECT_GT(std::max({ extent.x / c.bed.x, extent.y / c.bed.y, extent.z / c.bed.z }), 0.99f);
+        // A square picture: the inner wall as tall as it is round.
+        const float innerRadius = extent.y / 6.2831855f;
+        // The wall keeps its thickness: 3 at its thickest, outside the inner radius.
+        EXPECT_NEAR(mesh.box.max.x - innerRadius, 3.0f, 0.05f);
+        EXPECT_GT(shapetest::signedVolume(mesh), 0);
+    }
+}
