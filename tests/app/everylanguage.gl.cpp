@@ -76,6 +76,30 @@ bool ideographic(const std::string& word)
     return false;
 }
 
+bool katakana(uint32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
+
+// The katakana words of a Japanese text ("ジュエリーボックス" in "ジュエリーボックスを作る"): runs of
+// katakana and the long-vowel mark. Japanese breaks a line between any two kanji or kana, but a
+// reader sees a loan word broken before its last sound as cut.
+std::vector<std::string> katakanaWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    int i = 0;
+    for (int at = 0; uint32_t c = strutil::u8_nextchar(text.c_str(), &i); at = i) {
+        if (katakana(c)) {
+            word += text.substr(static_cast<size_t>(at), static_cast<size_t>(i - at));
+            continue;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
 std::string describe(const sui::Widget& w)
 {
     std::string path = w.name.empty() ? std::string("(unnamed)") : w.name;
@@ -202,6 +226,9 @@ private:
                 std::string measured = word;
                 if (!ideographic(word) && font->calculateSize(measured, size, unbounded, 0).x > box.x + 0.5f)
                     cut(label, "the word \"" + word + "\" is wider than its box");
+                for (std::string loan : ideographic(word) ? katakanaWords(word) : std::vector<std::string> {})
+                    if (std::string shown = loan; font->calculateSize(shown, size, unbounded, 0).x > box.x + 0.5f)
+                        cut(label, "the word \"" + loan + "\" is wider than its box");
             }
             std::string wrapped = text;
             ink = font->calculateSize(wrapped, size, CIwFVec2(box.x, 1000000.0f), 0);
