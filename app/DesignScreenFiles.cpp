@@ -46,6 +46,15 @@ constexpr size_t kPlacedOnWorkerTriangles = 100'000;
 // Every type the open dialog offers, then one group per type.
 constexpr const char* kOpenFilter = "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg";
 
+// The chooser's names of the open filter's formats, in its order, in the interface language.
+std::string openFormatNames()
+{
+    using sui::Engine;
+    return Engine::translated("nfdAllSupported") + ";Tarnivell 3D (*.y3d);" + Engine::translated("nfdDesignFiles")
+        + " (*.trazio *.trazio3);OBJ (*.obj);STL (*.stl);PLY (*.ply);3MF (*.3mf);" + Engine::translated("nfdImages")
+        + " (*.png *.jpg);SVG (*.svg)";
+}
+
 int messageBox(int kind, const std::string& text)
 {
     return sui::engine().showMessageBox(kind, text.c_str(), nullptr);
@@ -254,8 +263,9 @@ void DesignScreen::showOpenDialog(bool merge)
     nfdpathset_t chosen {};
     const std::string title = merge ? sui::Engine::translated("vMergeDialogTitle") : std::string();
     const std::string folder = openDialogFolder();
+    const std::string names = openFormatNames();
     const nfdresult_t result = NFD_OpenDialogMultiple(kOpenFilter, folder.empty() ? nullptr : folder.c_str(),
-                                                      &chosen, merge ? title.c_str() : nullptr);
+                                                      &chosen, merge ? title.c_str() : nullptr, names.c_str());
     std::vector<std::string> paths;
     if (result == NFD_OKAY) {
         for (size_t i = 0; i < NFD_PathSet_GetCount(&chosen); ++i)

@@ -40,6 +40,17 @@ bool shownWithRoom(const sui::Widget* widget)
     return widget && (widget->visibility & 2) && widget->size.x > 0 && widget->size.y > 0;
 }
 
+bool endsIdeographic(const std::string& text)
+{
+    size_t last = text.size();
+    while (last > 0 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80)
+        --last;
+    if (last == 0)
+        return false;
+    int at = static_cast<int>(last - 1);
+    return strutil::u8_nextchar(text.c_str(), &at) >= 0x2E80;
+}
+
 }  // namespace
 
 EULADialog::EULADialog()
@@ -182,6 +193,31 @@ std::string EULADialog::englishOnlyNote(const Lang& lang, bool askingAgreement)
     return lang.format("vEulaEnglishOnlyAgree", lang.key("vIAgree"), lang.key("vIDontAgree"));
 }
 
+std::string EULADialog::agreementForForm(std::string text, const Lang* lang, bool askingAgreement, bool english)
+{
+    constexpr std::string_view kOpen = "<answering>", kClose = "</answering>";
+    const size_t open = text.find(kOpen);
+    const size_t close = open == std::string::npos ? std::string::npos : text.find(kClose, open);
+    std::string readingNote;
+    // Without its end the mark says nothing sure about where the paragraph ends: nothing is cut.
+    if (!askingAgreement && close != std::string::npos) {
+        // The paragraph goes with the line ends after it: the text before it already ends in
+        // those that part it from the next.
+        size_t end = close + kClose.size();
+        while (end < text.size() && text[end] == '\n')
+            ++end;
+        text.erase(open, end - open);
+        const std::string ok = lang ? lang->key("OK") : std::string("OK");
+        readingNote = lang ? lang->format("vEulaAccepted", ok) : std::string();
+    }
+    strutil::removeHTMLTags(text);
+    std::string note = lang && english ? englishOnlyNote(*lang, askingAgreement) : std::string();
+    // Sentences of Chinese characters and kana follow one another without a space.
+    if (!readingNote.empty())
+        note += (note.empty() || endsIdeographic(note) ? "" : " ") + readingNote;
+    return note.empty() ? text : note + "\n\n" + text;
+}
+
 void EULADialog::loadEula()
 {
     const Lang* lang = sui::Engine::language();
@@ -201,12 +237,10 @@ void EULADialog::loadEula()
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     else
         SDL_Log("EULADialog: cannot read the agreement %s", path.c_str());
-    strutil::removeHTMLTags(text);
     // A reader of another language is told, in it, that the agreement is the English one and
     // which of the buttons below accepts it, since the English text names its own buttons.
-    if (showsEnglish && opened && lang)
-        if (std::string note = englishOnlyNote(*lang, askingAgreement); !note.empty())
-            text = note + "\n\n" + text;
+    if (opened)
+        text = agreementForForm(std::move(text), lang, askingAgreement, showsEnglish);
     // The label takes the text up to its first NUL byte, as any C string.
     setText(text.c_str());
 }

@@ -39,6 +39,12 @@ public:
     // in English and, when the agreement is asked for, which button here accepts it. Empty for
     // English.
     static std::string englishOnlyNote(const Lang& lang, bool askingAgreement);
+    // The agreement file's text as the form shows it, its tags dropped. Its paragraph on how to
+    // answer (marked <answering>…</answering>) names the first start's buttons: the form opened to
+    // read the agreement again leaves it out and says instead that the agreement was accepted and
+    // OK closes it. `english`: the text is the English agreement, which a reader of another
+    // language is told.
+    static std::string agreementForForm(std::string text, const Lang* lang, bool askingAgreement, bool english);
 
     static void onIAgreeButtonPress(sui::Event& event);
     static void onIDontAgreeButtonPress(sui::Event& event);

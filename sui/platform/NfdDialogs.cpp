@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,60 @@ std::vector<FileFormat> parseFormats(const std::string& filterList, const std::s
         for (auto& e : splitAt(formats[i], ","))
             if (!e.empty())
                 f.extensions.push_back(e);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+namespace {
+
+// "STL (*.stl)", "PNG, JPG (*.png *.jpg)": a format named by what it accepts.
+std::string titleByExtensions(const std::vector<std::string>& extensions)
+{
+    std::string kinds, patterns;
+    for (const std::string& e : extensions) {
+        std::string upper = e;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        kinds += (kinds.empty() ? "" : ", ") + upper;
+        patterns += (patterns.empty() ? "*." : " *.") + e;
+    }
+    return kinds + " (" + patterns + ")";
+}
+
+bool sameExtensions(std::vector<std::string> a, std::vector<std::string> b)
+{
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    std::sort(b.begin(), b.end());
+    b.erase(std::unique(b.begin(), b.end()), b.end());
+    return a == b;
+}
+
+}  // namespace
+
+std::vector<FileFormat> openFilters(const DialogRequest& request)
+{
+    std::vector<FileFormat> out;
+    FileFormat all { translated("nfdAllSupported", "All supported files"), flatExtensions(request.filterList) };
+    if (all.extensions.empty())
+        return out;
+    const std::vector<FileFormat> named = parseFormats(request.filterList, request.formatNames);
+    const std::vector<FileFormat> unnamed = parseFormats(request.filterList, "");
+    size_t first = 0;
+    if (!named.empty() && sameExtensions(named.front().extensions, all.extensions)) {
+        if (named.front().title != unnamed.front().title)
+            all.title = named.front().title;
+        first = 1;
+    }
+    out.push_back(std::move(all));
+    if (named.size() < 2)
+        return out;
+    for (size_t i = first; i < named.size(); ++i) {
+        if (named[i].extensions.empty())
+            continue;
+        FileFormat f = named[i];
+        if (f.title == unnamed[i].title)
+            f.title = titleByExtensions(f.extensions);
         out.push_back(std::move(f));
     }
     return out;
@@ -447,10 +502,11 @@ nfdresult_t NFD_SaveDialogNamed(const nfdchar_t* filterList, const nfdchar_t* de
 }
 
 nfdresult_t NFD_OpenDialogMultiple(const nfdchar_t* filterList, const nfdchar_t* defaultPath,
-                                   nfdpathset_t* outPaths, const char* title)
+                                   nfdpathset_t* outPaths, const char* title, const nfdchar_t* formatNames)
 {
     DialogRequest r = makeRequest(DialogKind::OpenMultiple, filterList, defaultPath);
     r.title = title ? title : "";
+    r.formatNames = formatNames ? formatNames : "";
     DialogAnswer a = runDialog(r);
     if (a.result == NFD_ERROR) {
         NFDi_SetError(a.error.c_str());

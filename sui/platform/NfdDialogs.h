@@ -45,6 +45,12 @@ std::vector<std::string> flatExtensions(const std::string& filterList);
 // ';' separates formats, ',' the extensions of one format. The i-th name titles the i-th format;
 // a format without a name is titled by its own text.
 std::vector<FileFormat> parseFormats(const std::string& filterList, const std::string& formatNames);
+// The filters an open dialog offers, in order: one accepting every listed extension, titled by
+// the caller's name for the list's first format when that format accepts them all, else "All
+// supported files" in the interface language; then, for a list of several formats, each other
+// format titled by its name or, unnamed, by its extensions ("STL (*.stl)"). Never a bare pattern
+// list where a name belongs. Both back ends offer these.
+std::vector<FileFormat> openFilters(const DialogRequest& request);
 // The dialog's window title: the caller's, else one naming what the dialog does. Both back ends
 // use it, so a dialog reads the same whichever of them shows it.
 std::string dialogTitle(const DialogRequest& request);

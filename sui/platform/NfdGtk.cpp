@@ -73,19 +73,8 @@ GtkFileFilter* makeFilter(const std::string& title, const std::vector<std::strin
 // Open dialogs accept every listed extension at once; the groups are offered as narrower views.
 void addOpenFilters(GtkFileChooser* chooser, const DialogRequest& r)
 {
-    auto all = flatExtensions(r.filterList);
-    if (all.empty())
-        return;
-    auto formats = parseFormats(r.filterList, r.formatNames);
-    std::string allTitle;
-    for (auto& e : all)
-        allTitle += (allTitle.empty() ? "*." : " *.") + e;
-    gtk_file_chooser_add_filter(chooser, makeFilter(allTitle, all));
-    if (formats.size() < 2)
-        return;
-    for (auto& f : formats)
-        if (!f.extensions.empty())
-            gtk_file_chooser_add_filter(chooser, makeFilter(f.title, f.extensions));
+    for (const FileFormat& f : openFilters(r))
+        gtk_file_chooser_add_filter(chooser, makeFilter(f.title, f.extensions));
 }
 
 struct SaveFormats {

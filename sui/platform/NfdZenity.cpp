@@ -63,17 +63,8 @@ std::vector<std::string> zenityArguments(const DialogRequest& r)
     }
     if (r.kind == DialogKind::Folder || r.filterList.empty())
         return args;
-    auto formats = parseFormats(r.filterList, r.kind == DialogKind::Save ? r.formatNames : "");
-    if (r.kind != DialogKind::Save) {
-        // Open dialogs accept every listed extension at once, so that filter comes first.
-        FileFormat all { "", flatExtensions(r.filterList) };
-        for (auto& e : all.extensions)
-            all.title += (all.title.empty() ? "*." : " *.") + e;
-        args.push_back(filterArgument(all));
-        if (formats.size() < 2)
-            return args;
-    }
-    for (auto& f : formats)
+    // Open dialogs accept every listed extension at once, so that filter comes first.
+    for (auto& f : r.kind == DialogKind::Save ? parseFormats(r.filterList, r.formatNames) : openFilters(r))
         args.push_back(filterArgument(f));
     return args;
 }

@@ -36,8 +36,11 @@ typedef nfdresult_t NFD_Result;
 // The filter list holds extensions without dots: ',' separates the extensions of one format and
 // ';' separates formats. A null or empty list means no filter.
 nfdresult_t NFD_OpenDialog(const nfdchar_t* filterList, const nfdchar_t* defaultPath, nfdchar_t** outPath);
+// formatNames: as for the save dialog; the first names the filter of all the listed extensions
+// when the list's first format holds them all.
 nfdresult_t NFD_OpenDialogMultiple(const nfdchar_t* filterList, const nfdchar_t* defaultPath,
-                                   nfdpathset_t* outPaths, const char* title NFD_DEFAULT_NULL);
+                                   nfdpathset_t* outPaths, const char* title NFD_DEFAULT_NULL,
+                                   const nfdchar_t* formatNames NFD_DEFAULT_NULL);
 // formatNames: display names separated by ';', one per format of the filter list.
 nfdresult_t NFD_SaveDialog(const nfdchar_t* filterList, const nfdchar_t* defaultPath, nfdchar_t** outPath,
                            void* unused NFD_DEFAULT_NULL, const nfdchar_t* formatNames NFD_DEFAULT_NULL);

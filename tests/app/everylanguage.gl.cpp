@@ -7,8 +7,10 @@
 // unfinished: wider than its box, wrapped onto more lines than the box holds, a word broken
 // inside, shortened with dots, cut off by the window or a clipping box, drawn over another text
 // or an icon, or showing a bare placeholder. Numbers are written in the language's form (a decimal
-// comma in German, Portuguese, Spanish, French and Russian), and Japanese is drawn, and so
-// measured here, with the Japanese face. One window, the language switched in place.
+// comma in German, Portuguese, Spanish, French and Russian): the grid size, the layer height and a
+// sliced bed's filament are looked for in each language, as texts and as ink in their fields, so a
+// field left empty fails as a number in the wrong form does. Japanese is drawn, and so measured
+// here, with the Japanese face. One window, the language switched in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,8 @@
 #include "core/NumberText.h"
 #include "core/strutil.h"
 #include "panels/PanelClasses.h"
+#include "printing/PSAPrintJob.h"
+#include "printui/MultiPrintPanel.h"
 #include "printui/PrintUiClasses.h"
 #include "sui/CocoaFont.h"
 #include "sui/Image.h"
@@ -70,6 +74,30 @@ bool ideographic(const std::string& word)
         if (c >= 0x2E80)
             return true;
     return false;
+}
+
+bool katakana(uint32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
+
+// The katakana words of a Japanese text ("ジュエリーボックス" in "ジュエリーボックスを作る"): runs of
+// katakana and the long-vowel mark. Japanese breaks a line between any two kanji or kana, but a
+// reader sees a loan word broken before its last sound as cut.
+std::vector<std::string> katakanaWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    int i = 0;
+    for (int at = 0; uint32_t c = strutil::u8_nextchar(text.c_str(), &i); at = i) {
+        if (katakana(c)) {
+            word += text.substr(static_cast<size_t>(at), static_cast<size_t>(i - at));
+            continue;
+        }
+        if (!word.empty())
+            words.push_back(word);
+        word.clear();
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
 }
 
 std::string describe(const sui::Widget& w)
@@ -198,6 +226,9 @@ private:
                 std::string measured = word;
                 if (!ideographic(word) && font->calculateSize(measured, size, unbounded, 0).x > box.x + 0.5f)
                     cut(label, "the word \"" + word + "\" is wider than its box");
+                for (std::string loan : ideographic(word) ? katakanaWords(word) : std::vector<std::string> {})
+                    if (std::string shown = loan; font->calculateSize(shown, size, unbounded, 0).x > box.x + 0.5f)
+                        cut(label, "the word \"" + loan + "\" is wider than its box");
             }
             std::string wrapped = text;
             ink = font->calculateSize(wrapped, size, CIwFVec2(box.x, 1000000.0f), 0);
@@ -339,6 +370,94 @@ std::vector<CutText> japaneseInAnotherFace(const sui::Widget* w)
     return out;
 }
 
+// ---- values the screens show ----
+
+// The languages that write a decimal comma, written out here rather than asked of the helper that
+// writes the numbers, so that a regression there cannot agree with itself.
+bool writesDecimalComma(const std::string& code)
+{
+    for (const char* comma : { "de", "pt", "es", "fr", "ru" })
+        if (code == comma)
+            return true;
+    return false;
+}
+
+// A whole and two decimals in the language's form: "5,00" in German, "5.00" in English.
+std::string twoPlaces(const std::string& code, const char* whole, const char* decimals)
+{
+    return std::string(whole) + (writesDecimalComma(code) ? "," : ".") + decimals;
+}
+
+// A value a screen must show, in the text of a widget found by name (a number field's own input
+// when the name is the field's).
+struct ShownValue {
+    const char* widget;
+    std::function<std::string(const std::string& code)> text;
+};
+
+// The text a named widget shows: a label's, or the first text of a container (a number field's
+// input).
+const sui::TextLabel* shownText(const sui::Widget* w, const char* name, bool inside = false)
+{
+    if (!w || !w->isDrawn())
+        return nullptr;
+    inside = inside || w->name == name;
+    if (auto* label = dynamic_cast<const sui::TextLabel*>(w); label && inside)
+        return label;
+    if (auto* c = dynamic_cast<const sui::Container*>(w))
+        for (const auto& child : c->children)
+            if (const sui::TextLabel* found = shownText(child.get(), name, inside))
+                return found;
+    return nullptr;
+}
+
+// The pixels of a widget's box in the last screenshot that are drawn in a dark colour: the ink of
+// its text on the light theme's fields and panels.
+int inkIn(sui::Screen& screen, const sui::Widget& w)
+{
+    int ink = 0;
+    for (int y = static_cast<int>(w.screenPos.y) + 2; y < static_cast<int>(w.screenPos.y + w.size.y) - 2; ++y)
+        for (int x = static_cast<int>(w.screenPos.x) + 2; x < static_cast<int>(w.screenPos.x + w.size.x) - 2; ++x) {
+            const uint32_t rgba = sui::testkit::pixelAt(screen, x, y);
+            const int brightness = static_cast<int>((rgba & 0xFF) + ((rgba >> 8) & 0xFF) + ((rgba >> 16) & 0xFF)) / 3;
+            ink += brightness < 128;
+        }
+    return ink;
+}
+
+std::vector<CutText> missingValues(sui::Screen& screen, const std::vector<ShownValue>& values, const std::string& code)
+{
+    std::vector<CutText> out;
+    for (const ShownValue& value : values) {
+        const std::string wanted = value.text(code);
+        const sui::TextLabel* label = shownText(&screen, value.widget);
+        if (!label) {
+            out.push_back({ value.widget, "", "is not shown" });
+            continue;
+        }
+        if (label->getText().find(wanted) == std::string::npos)
+            out.push_back({ describe(*label), label->getText(), "does not show " + wanted });
+        else if (inkIn(screen, *label) < 10)
+            out.push_back({ describe(*label), label->getText(), "is drawn empty" });
+    }
+    return out;
+}
+
+// A bed sliced to 1.44 m of 1.75-mm filament in an hour, as the print panel shows a chosen bed's
+// estimates.
+const PSAPrintJob& slicedBed()
+{
+    static const PSAPrintJob job = [] {
+        PSAPrintJob j("", "", "everylanguage");
+        j.state = PSAPrintJob::kSliced;
+        j.printTime = 3600;
+        j.filamentStock.diameter = 1.75;
+        j.filamentVolume = static_cast<float>(1440.0 * 3.14159265358979 * 0.875 * 0.875);
+        return j;
+    }();
+    return job;
+}
+
 // ---- the window ----
 
 // The application's main window with every later folder's classes, as the entry point registers
@@ -415,6 +534,7 @@ struct Visit {
     const char* name;
     std::function<std::shared_ptr<sui::Screen>(Window&)> open;
     std::function<void(Window&, const std::shared_ptr<sui::Screen>&)> close;
+    std::vector<ShownValue> shows {};
 };
 
 void closeWindow(Window&, const std::shared_ptr<sui::Screen>& s)
@@ -461,15 +581,21 @@ std::vector<Visit> visits(const std::string& picture, const std::string& drawing
         { "print-mode",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 w.screen->setPrintMode();
+                if (auto* panel = w.widget<MultiPrintPanel>("multiPrintPanel"))
+                    panel->showBedEstimates(&slicedBed());
                 return w.screen;
             },
-            [](Window& w, const std::shared_ptr<sui::Screen>&) { w.screen->setSceneMode(); } },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { w.screen->setSceneMode(); },
+            { { "filamentRequiredText",
+                [](const std::string& code) {
+                    return twoPlaces(code, "1", "44") + numtext::kNoBreakSpace + (code == "ru" ? "\u043C" : "m");
+                } } } },
         { "preferences",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 w.screen->showPreferences(false);
                 return w.screen->preferencesDialog;
             },
-            closeWindow },
+            closeWindow, { { "gridSize", [](const std::string& code) { return twoPlaces(code, "5", "00"); } } } },
         { "preferences-printers",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 w.screen->showPreferences(true);
@@ -519,7 +645,7 @@ std::vector<Visit> visits(const std::string& picture, const std::string& drawing
                 w.screen->showAdvancedPrintSettings();
                 return w.screen->advancedPrintSettings;
             },
-            closeWindow },
+            closeWindow, { { "layerHeight", [](const std::string& code) { return twoPlaces(code, "0", "20"); } } } },
         { "calibration-guide",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 // No printer is connected: the guide opens on the page that says how to connect one.
@@ -577,6 +703,8 @@ TEST(app_everylanguage, everyScreenInEveryLanguageShowsItsTextsWhole)
             for (const CutText& cut : CutFinder(*shown, ownTexts).find())
                 ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
             for (const CutText& cut : foreignNumbers(shown.get(), code))
+                ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
+            for (const CutText& cut : missingValues(*shown, visit.shows, code))
                 ADD_FAILURE() << code << " " << visit.name << ": " << cut.widget << " \"" << cut.text << "\" " << cut.why;
             if (code == "jp")
                 for (const CutText& cut : japaneseInAnotherFace(shown.get()))

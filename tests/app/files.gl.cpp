@@ -24,6 +24,7 @@
 #include "panels/LithophaneImportWizard.h"
 #include "panels/TrazioFileImportWizard.h"
 #include "sui/Screen.h"
+#include "sui/platform/NfdDialogs.h"
 #include "tests/app/MainWindowKit.h"
 #include "tests/support/StlWriter.h"
 
@@ -170,6 +171,31 @@ TEST(AppFiles, MergingImportsIntoTheCurrentSceneAsOneUndoStep)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests.front().filterList, "y3d,trazio,trazio3,obj,stl,ply,3mf,png,jpg,svg;y3d;trazio,trazio3;obj;stl;ply;3mf;png,jpg;svg");
     EXPECT_FALSE(requests.front().title.empty()) << "a merge dialog has its own title";
+}
+
+// The chooser's file-type filter reads as a name in the interface language ("Alle unterstützten
+// Dateien"), and each group by its kind, never as the bare patterns "*.y3d *.trazio …".
+TEST(AppFiles, TheOpenChoosersFiltersAreNamedInTheInterfaceLanguage)
+{
+    MainWindow w;
+    for (const char* code : { "de", "jp", "en" }) {
+        SCOPED_TRACE(code);
+        w.screen->changeLanguage(code);
+        sui::nfd::NfdScript::pushAnswer("cancel");
+        w.screen->showOpenDialog(false);
+        auto requests = sui::nfd::NfdScript::takeRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::vector<sui::nfd::FileFormat> filters = sui::nfd::openFilters(requests.front());
+        ASSERT_EQ(filters.size(), 9u);
+        EXPECT_EQ(filters[0].title, sui::Engine::translated("nfdAllSupported"));
+        EXPECT_EQ(filters[0].extensions.size(), 10u) << "the first filter takes every supported file";
+        EXPECT_EQ(filters[2].title, sui::Engine::translated("nfdDesignFiles") + " (*.trazio *.trazio3)");
+        EXPECT_EQ(filters[7].title, sui::Engine::translated("nfdImages") + " (*.png *.jpg)");
+        for (const sui::nfd::FileFormat& f : filters) {
+            EXPECT_NE(f.title.rfind("*.", 0), 0u) << f.title;
+            EXPECT_EQ(f.title.find(','), std::string::npos) << f.title;
+        }
+    }
 }
 
 TEST(AppFiles, EveryChosenFileArrivesAndADesignAmongThemGoesThroughTheImportWindow)

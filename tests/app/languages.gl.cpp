@@ -2,13 +2,17 @@
 // only the languages the file has texts for; in each of them no menu item, label or button of the
 // main window shows a raw key, a text missing in the language shows its English text, and a stored
 // language the file has no texts for starts the interface in English. Each offered language's
-// main window with its File menu open is saved as test-output/app_languages/<code>.png.
+// main window with its File menu open is saved as test-output/app_languages/<code>.png. Each
+// language writes its apostrophe one way.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "core/strutil.h"
 #include "panels/PreferencesDialog.h"
 #include "sui/DropDown.h"
 #include "sui/Lang.h"
@@ -153,4 +157,43 @@ TEST(AppLanguages, AMissingTextShowsEnglishAndAStoredLanguageWithoutTextsStartsI
     reread.applyLanguage = [&](const std::string& code) { loaded = code; };
     reread.load();
     EXPECT_EQ(loaded, "en");
+}
+
+// A language writes its apostrophe one way throughout, the straight one or the typographic one
+// (U+2019), never both: "d'utilisation" and "n’est" side by side read as two hands. Only marks
+// between two Latin letters are apostrophes; Korean's ‘ ’ are quotation marks.
+TEST(AppLanguages, EachLanguageWritesOneKindOfApostrophe)
+{
+    std::ifstream file(sui::testkit::resourcesDir() + "/langfile.txt");
+    ASSERT_TRUE(file);
+    auto latinLetter = [](uint32_t c) { return (c < 0x80 && std::isalpha(static_cast<int>(c))) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7); };
+    std::string line;
+    std::getline(file, line);
+    std::vector<std::string> codes;
+    for (size_t at = 0, tab; at != std::string::npos; at = tab == std::string::npos ? tab : tab + 1) {
+        tab = line.find('\t', at);
+        codes.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+    }
+    // Per language: an example of each kind, "key: text".
+    std::vector<std::map<uint32_t, std::string>> kinds(codes.size());
+    while (std::getline(file, line)) {
+        size_t column = 0;
+        for (size_t at = 0, tab; at != std::string::npos; at = tab == std::string::npos ? tab : tab + 1, ++column) {
+            tab = line.find('\t', at);
+            const std::string text = line.substr(at, tab == std::string::npos ? tab : tab - at);
+            if (column == 0 || column >= codes.size())
+                continue;
+            std::vector<uint32_t> chars;
+            int i = 0;
+            while (uint32_t c = strutil::u8_nextchar(text.c_str(), &i))
+                chars.push_back(c);
+            for (size_t k = 1; k + 1 < chars.size(); ++k)
+                if ((chars[k] == '\'' || chars[k] == 0x2019) && latinLetter(chars[k - 1]) && latinLetter(chars[k + 1]))
+                    kinds[column].emplace(chars[k], line.substr(0, line.find('\t')) + ": " + text);
+        }
+    }
+    for (size_t column = 1; column < codes.size(); ++column)
+        if (kinds[column].size() > 1)
+            ADD_FAILURE() << codes[column] << " writes both apostrophes:\n  " << kinds[column].begin()->second << "\n  "
+                          << kinds[column].rbegin()->second;
 }

@@ -198,11 +198,11 @@ TEST_F(EulaTest, anAgreementShownInEnglishTellsTheReaderSoInTheirLanguageAndName
     EXPECT_EQ(agree->getText(), button);
     save("first_start_german.png");
 
-    // Opened from the Help menu there is no button to accept with: the note only says the
-    // agreement is the English one.
+    // Opened from the Help menu there is no button to accept with: the note says the agreement is
+    // the English one, and that it was accepted and OK closes it.
     show(false);
     const std::string help = dialog->eulaText->getText();
-    EXPECT_EQ(help.rfind(lang.key("vEulaEnglishOnly") + "\n\nTARNIVELL", 0), 0u) << help;
+    EXPECT_EQ(help.rfind(lang.key("vEulaEnglishOnly") + " " + lang.format("vEulaAccepted", "OK") + "\n\nTARNIVELL", 0), 0u) << help;
     EXPECT_EQ(help.find(button), std::string::npos);
 
     // Every language without its own agreement has the note in its own words; English has none.
@@ -223,6 +223,53 @@ TEST_F(EulaTest, anAgreementShownInEnglishTellsTheReaderSoInTheirLanguageAndName
         save("first_start_" + code + ".png");
     }
     engine().lang->setLanguageUnicode("en");
+}
+
+// After the agreement was accepted, the Help menu's form offers only OK: in no language does it
+// speak of choosing "I agree", and it says what it is for; the first start's form still does.
+TEST_F(EulaTest, theHelpFormSaysTheAgreementWasAcceptedAndNamesNoAgreeButton)
+{
+    const Lang& lang = *engine().lang;
+    show(true);
+    EXPECT_NE(dialog->eulaText->getText().find("\"I agree\""), std::string::npos);
+    for (const std::string& code : lang.getLanguages()) {
+        SCOPED_TRACE(code);
+        engine().lang->setLanguageUnicode(code.c_str());
+        show(false);
+        const std::string shown = dialog->eulaText->getText();
+        EXPECT_EQ(shown.find("I agree"), std::string::npos) << shown.substr(0, 400);
+        EXPECT_EQ(shown.find("I do not agree"), std::string::npos);
+        // The buttons by their names on screen ("동의" alone is also the Korean note's "agreed").
+        EXPECT_EQ(shown.find(lang.key("vIDontAgree")), std::string::npos);
+        EXPECT_EQ(shown.find(lang.format("vEulaEnglishOnlyAgree", lang.key("vIAgree"), lang.key("vIDontAgree"))), std::string::npos);
+        const std::string accepted = lang.format("vEulaAccepted", lang.key("OK"));
+        EXPECT_TRUE(lang.hasText(code, "vEulaAccepted"));
+        EXPECT_NE(accepted.find(lang.key("OK")), std::string::npos) << accepted;
+        EXPECT_LT(shown.find(accepted), shown.find("LICENCE AGREEMENT"));
+        EXPECT_NE(shown.find("1. Licence"), std::string::npos) << "the agreement itself is shown whole";
+        save("help_" + code + ".png");
+    }
+    engine().lang->setLanguageUnicode("en");
+}
+
+TEST(EulaFiles, theHelpFormLeavesOutOnlyAWholeAnsweringParagraph)
+{
+    struct Case {
+        const char* file;
+        bool asking;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "TITLE\n<answering>Choose I agree.</answering>\nTerms", true, "TITLE\nChoose I agree.\nTerms" },
+        { "TITLE\n<answering>Choose I agree.</answering>\nTerms", false, "TITLE\nTerms" },
+        // A mark without its end cuts nothing: the rest of the agreement stays.
+        { "TITLE\n<answering>Choose I agree.\nTerms", false, "TITLE\nChoose I agree.\nTerms" },
+        { "TITLE\nTerms", false, "TITLE\nTerms" },
+        // Its blank line goes with it.
+        { "TITLE\n\n<answering>Choose I agree.</answering>\n\nTerms", false, "TITLE\n\nTerms" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EULADialog::agreementForForm(c.file, nullptr, c.asking, true), c.shown) << c.file << " " << c.asking;
 }
 
 TEST_F(EulaTest, aMissingAgreementShowsAnEmptyText)

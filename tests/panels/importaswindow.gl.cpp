@@ -2,7 +2,8 @@
 // from the File menu asks what to make of it, each of the six kinds becomes a new tab named after
 // the file whose solid admesh finds closed and of positive volume, and a scene made for the file
 // never outlives the question: it is freed when the design gives nothing, on Cancel or Escape and
-// when the window is closed from its caption or by the window manager.
+// when the window is closed from its caption or by the window manager. Each kind's caption keeps
+// its words whole in every language, a Japanese loan word in katakana too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,9 @@
 #include "graphics/AlertSink.h"
 #include "model/SR3DmeshPool.h"
 #include "panels/TrazioFileImportWizard.h"
+#include "core/strutil.h"
+#include "sui/Font.h"
+#include "sui/Lang.h"
 #include "sui/TextLabel.h"
 #include "sui/platform/NfdScript.h"
 #include "tests/panels/MainWindowFixture.h"
@@ -68,7 +72,72 @@ std::string brokenSvg(t3dtest::TempDir& dir)
     return dir.write("broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><path d='M 0 0 L 10 10 Z'</svg");
 }
 
+// The words a line of the caption may not break inside: those between spaces, and in Japanese,
+// which breaks between any two kana, each run of katakana ("ジュエリーボックス"), a loan word a
+// reader sees cut when its last sound stands alone on the next line.
+std::vector<std::string> unbreakableWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inKatakana = false;
+    int i = 0;
+    for (int at = 0; uint32_t c = strutil::u8_nextchar(text.c_str(), &i); at = i) {
+        const bool kana = (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
+        const bool wide = c >= 0x2E80;
+        if (c == ' ' || (wide && !kana) || kana != inKatakana) {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        }
+        inKatakana = kana;
+        if (c != ' ' && !(wide && !kana))
+            word += text.substr(static_cast<size_t>(at), static_cast<size_t>(i - at));
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
 }  // namespace
+
+TEST(panels_importaswindow, everyCaptionKeepsItsWordsWholeInEveryLanguage)
+{
+    MainWindow w;
+    Wizard wizard(w);
+    ASSERT_NE(wizard.window, nullptr);
+    const std::string svg = t3dtest::fixture("shapes/design.svg");
+    const Lang* lang = sui::Engine::language();
+    ASSERT_NE(lang, nullptr);
+    for (const std::string& code : lang->getLanguages()) {
+        SCOPED_TRACE(code);
+        w.screen->changeLanguage(code.c_str());
+        openFromFileMenu(w, svg);
+        ASSERT_TRUE(wizard.window->IsOpen());
+        w.frames(4);
+        ASSERT_TRUE(wizard.save("captions_" + code + ".png"));
+        for (const auto* tile : { &wizard.window->extrusionButton, &wizard.window->cookieCutterButton,
+                                  &wizard.window->jewelleryBoxButton, &wizard.window->stencilButton,
+                                  &wizard.window->stencilBoxButton, &wizard.window->waxExtrudeButton }) {
+            auto* tileBox = dynamic_cast<sui::Container*>(tile->get());
+            ASSERT_NE(tileBox, nullptr);
+            sui::TextLabel* caption = nullptr;
+            for (const auto& child : tileBox->children)
+                if (auto* label = dynamic_cast<sui::TextLabel*>(child.get()))
+                    caption = label;
+            ASSERT_NE(caption, nullptr) << (*tile)->name;
+            ASSERT_NE(caption->getFont(), nullptr);
+            ASSERT_FALSE(caption->getText().empty()) << (*tile)->name;
+            const CIwFVec2 unbounded(1000000.0f, 1000000.0f);
+            for (std::string word : unbreakableWords(caption->getText())) {
+                const float width = caption->getFont()->calculateSize(word, caption->getFontSize(), unbounded, 0).x;
+                EXPECT_LE(width, caption->size.x + 0.5f)
+                    << code << " " << (*tile)->name << ": \"" << word << "\" of \"" << caption->getText() << "\" is broken inside";
+            }
+        }
+        wizard.clickButton("importTrazioFileDialogCancelButton");
+        ASSERT_FALSE(wizard.window->IsOpen());
+    }
+}
 
 TEST(panels_importaswindow, opensFromTheFileMenuWithItsSixKindsInBothThemes)
 {

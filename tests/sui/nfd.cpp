@@ -64,6 +64,42 @@ TEST(sui_nfd, formatsAreTitledByNamesThenByTheirOwnText)
     EXPECT_TRUE(parseFormats("", "A").empty());
 }
 
+// An open dialog's filters carry names, never a bare list of patterns: the filter of every listed
+// extension by the caller's name for it or as all supported files, the groups by their names or
+// by their kinds.
+TEST(sui_nfd, openFiltersAreNamed)
+{
+    struct Case {
+        const char* filterList;
+        const char* names;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        { kOpenFilter, "Everything;Scenes (*.y3d);Designs (*.trazio *.trazio3);OBJ (*.obj);STL (*.stl);Pictures (*.png *.jpg);SVG (*.svg)",
+          { "Everything", "Scenes (*.y3d)", "Designs (*.trazio *.trazio3)", "OBJ (*.obj)", "STL (*.stl)", "Pictures (*.png *.jpg)", "SVG (*.svg)" } },
+        { kOpenFilter, "",
+          { "All supported files", "Y3D (*.y3d)", "TRAZIO, TRAZIO3 (*.trazio *.trazio3)", "OBJ (*.obj)", "STL (*.stl)",
+            "PNG, JPG (*.png *.jpg)", "SVG (*.svg)" } },
+        // Names beyond the list's first format title the groups; the whole list is all supported.
+        { "png,jpg;svg", "Pictures;Drawings", { "All supported files", "Pictures", "Drawings" } },
+        { "stl", "", { "All supported files" } },
+        { "obj;stl", "", { "All supported files", "OBJ (*.obj)", "STL (*.stl)" } },
+    };
+    for (const Case& c : cases) {
+        DialogRequest r;
+        r.kind = DialogKind::OpenMultiple;
+        r.filterList = c.filterList;
+        r.formatNames = c.names;
+        std::vector<std::string> titles;
+        const std::vector<FileFormat> filters = openFilters(r);
+        for (const FileFormat& f : filters)
+            titles.push_back(f.title);
+        EXPECT_EQ(titles, c.titles) << c.filterList << " / " << c.names;
+        ASSERT_FALSE(filters.empty());
+        EXPECT_EQ(filters.front().extensions, flatExtensions(c.filterList));
+    }
+}
+
 TEST(sui_nfd, replaceExtensionTouchesOnlyTheLastComponent)
 {
     struct Case { const char* in; const char* ext; const char* out; };
@@ -169,8 +205,8 @@ TEST(sui_nfd, zenityFallbackGetsAnArgumentVector)
     EXPECT_NE(args.find("--title=Title \"q\"\n--\n"), std::string::npos) << args;
     EXPECT_NE(args.find("--multiple\n"), std::string::npos);
     EXPECT_NE(args.find("--filename=/tmp; rm -rf x/\n"), std::string::npos);
-    EXPECT_NE(args.find("--file-filter=*.obj *.stl | *.obj *.stl\n"), std::string::npos);
-    EXPECT_NE(args.find("--file-filter=stl | *.stl\n"), std::string::npos);
+    EXPECT_NE(args.find("--file-filter=All supported files | *.obj *.stl\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("--file-filter=STL (*.stl) | *.stl\n"), std::string::npos) << args;
 
     // Without a title of its own the dialog is titled as GTK's would be, so the user (and a
     // script looking for the window) meets the same dialog whichever back end shows it.
