@@ -1261,6 +1261,8 @@ void CloudLibrary::onStateChanged(StateMachine<CloudLibrary>::State* previous)
 
 void CloudLibrary::StoreReply(CloudLibraryReply reply)
 {
+    // The states parse their reply on this worker just before: its cause goes along.
+    reply.timedOut = stateMachine.replyTimedOut();
     std::lock_guard lock(replyMutex);
     pendingReply = std::make_unique<CloudLibraryReply>(std::move(reply));
 }
@@ -1293,6 +1295,7 @@ void CloudLibrary::onResponseDiscarded()
 void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
 {
     lastResult = reply.result;
+    lastResultTimedOut = reply.timedOut;
     if (reply.signedIn) {
         SetUserId(reply.userId);
         if (reply.hasToken)
