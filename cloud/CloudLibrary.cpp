@@ -1304,6 +1304,10 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         KeepPassword();
         SetAutoLogin(true);
         cloud.SetDefaultLibrary(email);
+        // Named in "ident" now, not only when this window closes: a second window started
+        // meanwhile opens this account's library (read-only while this one holds it) at once.
+        if (!cloud.Save(false))
+            SDL_Log("Cannot name the account %s in the identity file", typedEmail.c_str());
         socket.Open();
     }
     if (reply.syncReply) {
