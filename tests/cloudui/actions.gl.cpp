@@ -187,6 +187,11 @@ TEST_F(ItemActionsRoad, newFolderRenameCutPasteAndDeleteReachTheStandin)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].message.find("\"Lids\""), std::string::npos) << asked[0].message;
     EXPECT_TRUE(byId(*library, lids));
+    // Return, the default answer, keeps it too: a deletion for good is never the default.
+    select(*window, page, { lids });
+    page.deleteSelection();
+    ASSERT_EQ(gfx::AlertSink::takeRecords().size(), 1u);
+    EXPECT_TRUE(byId(*library, lids)) << "deleted for good by the default answer";
     select(*window, page, { lids });
     gfx::AlertSink::pushAnswer(0);
     page.deleteSelection();
