@@ -271,6 +271,44 @@ TEST_F(ItemActionsOffline, renameFromSearchResultsKeepsTheEntryInItsFolder)
     EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
 }
 
+// What lies in the recycle bin is deleted: a search from a folder outside the bin leaves it out,
+// and one inside the bin finds it.
+TEST_F(ItemActionsOffline, aSearchFindsWhatLiesInTheBinOnlyInsideIt)
+{
+    CloudLibraryPanel& page = window->library();
+    select(*window, page, { ids["file"] });
+    page.deleteSelection();
+    ASSERT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_RECYCLE_BIN);
+    struct Case {
+        const char* from;
+        const char* query;
+        bool gearListed;
+        bool lidListed;
+    };
+    const Case cases[] = {
+        { CLOUD_ID_ROOT, "gear", false, false },
+        { CLOUD_ID_ROOT, "r", false, true },
+        { CLOUD_ID_LIBRARY, "gear", false, false },
+        { CLOUD_ID_RECYCLE_BIN, "gear", true, false },
+        { CLOUD_ID_RECYCLE_BIN, "r", true, false },
+    };
+    const auto listed = [&](const std::string& id) {
+        const auto& shown = page.listedEntries();
+        return std::any_of(shown.begin(), shown.end(), [&](const auto& e) { return e->GetId() == id; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.query);
+        page.changeFolder(byId(*library, c.from));
+        page.searchField->setText(c.query);
+        sui::TextEvent typed(sui::EventCode::TextChanged, c.query);
+        page.onSearchFieldTextChange(typed);
+        window->frames(2);
+        EXPECT_EQ(listed(ids["file"]), c.gearListed);
+        EXPECT_EQ(listed(ids["lid"]), c.lidListed);
+    }
+    EXPECT_TRUE(window->save(::testing::UnitTest::GetInstance()->current_test_info()->name(), "search-in-bin.png"));
+}
+
 TEST_F(ItemActionsOffline, renamingAFileKeepsItsExtensionAndCancelsWhenUnchanged)
 {
     CloudLibraryPanel& page = window->library();
