@@ -1261,6 +1261,8 @@ void CloudLibrary::onStateChanged(StateMachine<CloudLibrary>::State* previous)
 
 void CloudLibrary::StoreReply(CloudLibraryReply reply)
 {
+    // The states parse their reply on this worker just before: its cause goes along.
+    reply.timedOut = stateMachine.replyTimedOut();
     std::lock_guard lock(replyMutex);
     pendingReply = std::make_unique<CloudLibraryReply>(std::move(reply));
 }
@@ -1293,6 +1295,7 @@ void CloudLibrary::onResponseDiscarded()
 void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
 {
     lastResult = reply.result;
+    lastResultTimedOut = reply.timedOut;
     if (reply.signedIn) {
         SetUserId(reply.userId);
         if (reply.hasToken)
@@ -1301,6 +1304,10 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
         KeepPassword();
         SetAutoLogin(true);
         cloud.SetDefaultLibrary(email);
+        // Named in "ident" now, not only when this window closes: a second window started
+        // meanwhile opens this account's library (read-only while this one holds it) at once.
+        if (!cloud.Save(false))
+            SDL_Log("Cannot name the account %s in the identity file", typedEmail.c_str());
         socket.Open();
     }
     if (reply.syncReply) {

@@ -28,6 +28,8 @@ struct LibraryWriteLock;
 // the worker.
 struct CloudLibraryReply {
     int result { 0 };
+    // The request ran out of time: the words for a transport failure name that cause.
+    bool timedOut { false };
     // Sign-in: the user id (decimal text) and the token, when the reply gave them.
     bool signedIn { false };
     std::string userId;
@@ -237,6 +239,8 @@ public:
     CloudDiff remoteDiff;
     CloudDiff localDiff;
     int32_t lastResult { 1 };
+    // The request behind lastResult ran out of time (a peer that answers too slowly or drips).
+    bool lastResultTimedOut { false };
     bool hasLocalChanges { false };
     bool hasRemoteChanges { false };
     CloudIndex indexAtSync;

@@ -70,9 +70,10 @@ int _StateMachine::ParseResponse(const platform::HttpReply& reply, bool login, b
     status = 0;
     msg.clear();
     dataMember = nullptr;
+    timedOut = reply.transportError() && reply.timedOut;
     if (reply.transportError()) {
         SDL_Log("%s", reply.message.c_str());
-        if (reply.tlsFailed)
+        if (reply.certificateRefused)
             return kTlsFailed;
         return reply.error == platform::HttpReply::Error::NoConnection ? kNoConnection : kTransportFailed;
     }

@@ -27,8 +27,8 @@ public:
     static constexpr int kUnusableReply = -3;
     static constexpr int kTransportFailed = -4;
     static constexpr int kNoConnection = -12;
-    // The secure connection to the web API failed: its certificate was refused, or the TLS
-    // handshake. Like no connection at all, the library goes on offline.
+    // The web API's certificate was refused. Like no connection at all, the library goes on
+    // offline; a handshake the far end broke off is no connection.
     static constexpr int kTlsFailed = -17;
 
     explicit _StateMachine(Cloud& cloud);
@@ -52,6 +52,8 @@ public:
     const rapidjson::Value* data() const { return dataMember; }
     int statusCode() const { return status; }
     const std::string& message() const { return msg; }
+    // Whether the last parsed reply was a transfer that ran out of time. Read on the worker only.
+    bool replyTimedOut() const { return timedOut; }
 
     std::atomic<bool> abort { false };
 
@@ -87,6 +89,7 @@ private:
     const rapidjson::Value* dataMember { nullptr };
     int status { 0 };
     std::string msg;
+    bool timedOut { false };
 };
 
 // A context (a library) moved through a fixed set of states. A state posts its request when it is

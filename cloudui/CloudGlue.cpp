@@ -48,10 +48,15 @@ bool isOfflineResult(int result)
     return result == kNoConnection || result == kTlsFailed || result == kTransportFailed;
 }
 
-// Why the library is offline, when there is more to say than that it is (a language key).
-const char* offlineReasonKey(int result)
+// Why the library is offline, when there is more to say than that it is (a language key): a
+// refused certificate, a server that did not answer in time, or one whose answer broke off.
+const char* offlineReasonKey(const CloudLibrary& library)
 {
-    return result == kTlsFailed ? "msgServerNotTrusted" : result == kTransportFailed ? "msgHttpError" : nullptr;
+    if (library.lastResult == kTlsFailed)
+        return "msgServerNotTrusted";
+    if (library.lastResult == kTransportFailed)
+        return library.lastResultTimedOut ? "msgServerTimedOut" : "msgHttpError";
+    return nullptr;
 }
 
 void onLoginActionThunk(sui::Event& event)
@@ -149,8 +154,18 @@ void CloudGlue::startWith(const std::shared_ptr<CloudLibrary>& last)
     }
     if (last->GetAutoLogin() && screen->cloud.IsConfiguredSafely()) {
         autoLogin = last.get();
-        if (libraryExplorer)
+        if (last->lastSyncTime != 0 && cloudLibraryPanel && libraryExplorer) {
+            // A library synchronised here before is browsable at once, however long the server
+            // takes to answer the sign-in: the status says it is connecting.
+            library = last;
+            cloudLibraryPanel->setLibrary(last);
+            cloudLibraryPanel->resetFolder(false);
+            cloudLibraryPanel->setStatus(CloudLibraryPanel::Connecting);
+            libraryExplorer->showLibraryPage();
+            SDL_Log("The library page shows the library saved on this computer while it signs in");
+        } else if (libraryExplorer) {
             libraryExplorer->showProgressPage();
+        }
         SDL_Log("The library of the last account signs in by itself");
         last->Login();
     }
@@ -240,8 +255,11 @@ void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previo
     const bool signedOutState = current == &CloudLibraryStates::syncFailed || current == &CloudLibraryStates::disconnected;
     if (library && isOfflineResult(library->lastResult) && libraryPageShown() && signedOutState) {
         if (cloudLibraryPanel)
-            cloudLibraryPanel->setOffline(offlineReasonKey(library->lastResult));
+            cloudLibraryPanel->setOffline(offlineReasonKey(*library));
         changed.ScheduleSync();
+        // A sign-in of start-up that showed the saved library meanwhile is over as well.
+        if (previous == &CloudLibraryStates::loginState)
+            autoLogin = nullptr;
         return;
     }
 
@@ -316,7 +334,7 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
         // when the server's certificate was refused).
         if (cloudLibraryPanel) {
             cloudLibraryPanel->resetFolder(false);
-            cloudLibraryPanel->setOffline(offlineReasonKey(result));
+            cloudLibraryPanel->setOffline(offlineReasonKey(changed));
         }
         if (libraryExplorer)
             libraryExplorer->showLibraryPage();
@@ -324,9 +342,10 @@ void CloudGlue::leaveLogin(CloudLibrary& changed)
         // later, so the library comes back by itself once the network does.
         changed.ScheduleSync();
         SDL_Log("The library page shows the library saved on this computer: %s",
-                result == kTlsFailed          ? "the server's certificate was refused"
-                : result == kTransportFailed ? "the server did not answer in time"
-                                              : "no connection");
+                result == kTlsFailed             ? "the server's certificate was refused"
+                : result != kTransportFailed    ? "no connection"
+                : changed.lastResultTimedOut ? "the server did not answer in time"
+                                               : "the server's answer broke off");
     } else {
         const char* key = !changed.GetCloud().IsConfiguredSafely() ? "msgCloudNotConfiguredSafely"
                         : result == kNoConnection                   ? "msgConnectionError"
@@ -397,7 +416,9 @@ std::string CloudGlue::getSyncErrorMessage() const
     case kTooManyDevices:
         return sui::Engine::translated("msgTooManyDevicesError");
     case kTransportFailed:
-        return sui::Engine::translated(library->GetCloud().IsNewtorkAvailable() ? "msgHttpError" : "msgConnectionError");
+        if (!library->GetCloud().IsNewtorkAvailable())
+            return sui::Engine::translated("msgConnectionError");
+        return sui::Engine::translated(library->lastResultTimedOut ? "msgServerTimedOut" : "msgHttpError");
     case kUnusableReply:
         return sui::Engine::translated("msgUnexpectedResponseError");
     case kServerRefused: {

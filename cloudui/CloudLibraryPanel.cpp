@@ -490,6 +490,12 @@ void CloudLibraryPanel::refreshFolder(bool reload, bool clearSelection, bool cle
     CloudIndex::EntryList entries = searchText.empty()
         ? library->index.GetChildrenOf(currentFolder, true)
         : library->index.GetDescendentOf(currentFolder, searchText.c_str());
+    // What lies in the recycle bin is deleted: a search finds it only from inside the bin, never
+    // among the live designs of a folder above it.
+    if (!searchText.empty() && !currentFolderInBin()) {
+        if (auto* bin = dynamic_cast<CloudFolderEntry*>(recycleBin().get()))
+            entries.remove_if([bin](const std::shared_ptr<CloudEntry>& e) { return e->IsDescendantOf(bin); });
+    }
     // Only the listed entries' pictures are asked for, on the cloud's task workers.
     library->DownloadThumbnails(entries);
     // The crumbs ahead stay for going forward again while the next one's folder is still here.

@@ -17,6 +17,7 @@
 #include "cloudui/CloudLibraryPanel.h"
 #include "cloudui/CloudPropertiesDialog.h"
 #include "cloudui/ModelKitViewer.h"
+#include "graphics/AlertSink.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
@@ -41,6 +42,14 @@ constexpr int kKeypadEnter = 0x40000058;
 constexpr uint64_t kRenameOnClickDelay = 550;
 // The answer of a yes/no box for yes.
 constexpr int kYes = 2;
+
+// A yes/no warning whose default answer (Return, and a dialog closed without an answer) is No:
+// for a question whose Yes cannot be undone.
+bool confirmedWithNoAsDefault(const std::string& question, const std::string& title)
+{
+    const std::vector<gfx::AlertButton> buttons = { { 0, text("Yes"), false, false }, { 1, text("No"), true, true } };
+    return gfx::AlertSink::show(gfx::AlertKind::Warning, title, question, buttons) == 0;
+}
 
 // Calls a member handler with the event as the type it listens for.
 template <class E, void (CloudLibraryPanel::*Handler)(E&)>
@@ -666,7 +675,7 @@ void CloudLibraryPanel::deleteSelection()
             ? formatted("deletePermanentlyQuestion", selection.front()->GetName())
             : formatted("libDeleteWarningPlural", std::to_string(static_cast<unsigned long>(selection.size())));
         const std::string title = text("explorer.delete");
-        if (sui::engine().showMessageBox(0x22, question.c_str(), title.c_str()) != kYes)
+        if (!confirmedWithNoAsDefault(question, title))
             return;
         for (const auto& entry : selection)
             library->index.Remove(entry);

@@ -71,7 +71,7 @@ void CloudSaveDialog::onShow(const std::string& name, bool selectionOnly_)
                 dialogLibraryPanel->openUserLibrary();
         }
         if (fileNameField)
-            fileNameField->setText(name);
+            fileNameField->setText(shownNameOf(name));
     }
     // The main window waits for the answer, dimmed as behind every question; the dimming goes
     // with this window however it closes.
@@ -82,8 +82,18 @@ void CloudSaveDialog::onShow(const std::string& name, bool selectionOnly_)
 void CloudSaveDialog::onCloudLibraryPanelAction(sui::Event&)
 {
     if (dialogLibraryPanel && dialogLibraryPanel->selectedEntry && fileNameField)
-        fileNameField->setText(dialogLibraryPanel->selectedEntry->GetName());
+        fileNameField->setText(shownNameOf(dialogLibraryPanel->selectedEntry->GetName()));
     invalidate();
+}
+
+std::string CloudSaveDialog::shownNameOf(const std::string& name)
+{
+    // Only the extension fileNameFor adds: another spelling of it stays, so that OK saves under
+    // the very name that was proposed.
+    static const std::string added = ".y3d";
+    if (name.size() <= added.size() || name.compare(name.size() - added.size(), added.size(), added) != 0)
+        return name;
+    return name.substr(0, name.size() - added.size());
 }
 
 std::string CloudSaveDialog::fileNameFor(const std::string& typed)

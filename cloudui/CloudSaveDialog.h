@@ -29,7 +29,7 @@ public:
 
     void init(DesignScreen* screen) override;
     using SWindow::init;
-    // Proposes `name`, remembers the selection-only flag and shows the library page's library
+    // Proposes `name` (as shownNameOf shows it), remembers the selection-only flag and shows the library page's library
     // from its root.
     void onShow(const std::string& name, bool selectionOnly) override;
     // Picking a file in the folder picker proposes to replace it.
@@ -38,6 +38,10 @@ public:
     // The typed name as it is saved: trimmed, with the native extension added unless it has it;
     // empty when nothing but spaces was typed.
     static std::string fileNameFor(const std::string& typed);
+    // A name as the field shows it: without the design extension, which the library's listing
+    // and its rename field leave out as well and fileNameFor adds back. A new design's tab name
+    // and the same design's name once in the library thus read alike.
+    static std::string shownNameOf(const std::string& name);
 
     void _copyTo(sui::Widget* target) const override;
     std::shared_ptr<sui::Widget> _clone() const override;

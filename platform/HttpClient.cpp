@@ -110,6 +110,10 @@ HttpReply::Error classify(CURLcode code)
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
+    // The handshake failed for another reason than the peer's certificate (that is
+    // CURLE_PEER_FAILED_VERIFICATION): most often the far end closed or reset the connection
+    // before it was secured, as a relay does whose server is down. The request was never sent.
+    case CURLE_SSL_CONNECT_ERROR:
         return HttpReply::Error::NoConnection;
     case CURLE_ABORTED_BY_CALLBACK:
         return HttpReply::Error::Aborted;
@@ -118,19 +122,16 @@ HttpReply::Error classify(CURLcode code)
     }
 }
 
-// Failures of the secure connection itself: certificate checks and the TLS handshake.
-bool isTlsFailure(CURLcode code)
+// Failures of the peer's certificate: it was checked and refused, or could not be checked
+// against the CA bundle the request names. A handshake broken off by the far end is not one.
+bool isCertificateRefused(CURLcode code)
 {
     switch (code) {
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_USE_SSL_FAILED:
         return true;
     default:
         return false;
@@ -200,7 +201,8 @@ HttpReply perform(const HttpRequest& request, bool post)
     const CURLcode code = run(curl, request);
     HttpReply reply;
     reply.error = classify(code);
-    reply.tlsFailed = isTlsFailure(code);
+    reply.certificateRefused = isCertificateRefused(code);
+    reply.timedOut = code == CURLE_OPERATION_TIMEDOUT;
     if (code == CURLE_ABORTED_BY_CALLBACK)
         reply.message = "Callback aborted";
     else if (transfer.tooBig)

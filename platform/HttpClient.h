@@ -14,11 +14,14 @@ namespace platform {
 struct HttpReply {
     enum class Error {
         None,
-        // The peer could not be reached: connection refused or failed, host or proxy not found.
+        // The peer could not be reached: connection refused or failed, host or proxy not found, or
+        // a secure connection the far end broke off before it was made (a relay whose server is
+        // down accepts and closes). No byte of the request left this computer.
         NoConnection,
         // The caller's cancel flag ended the transfer.
         Aborted,
-        // Any other transport failure: time-out, TLS, send or receive failure, a reply too big.
+        // Any other transport failure: time-out, a refused certificate, send or receive failure, a
+        // reply too big.
         Failed,
     };
 
@@ -27,10 +30,13 @@ struct HttpReply {
     std::string body;
     // Why the transfer failed; empty when it did not.
     std::string message;
-    // The secure connection could not be made (error Failed): the peer's certificate was not
-    // trusted, had expired or names another host, or the TLS handshake itself failed. Callers
-    // say so in words that name it, since a retry alone does not mend it.
-    bool tlsFailed { false };
+    // The peer's certificate failed verification (error Failed): not trusted, expired, made out
+    // to another host, or the CA bundle that should vouch for it is unreadable. Only then:
+    // callers say so in words that name it, since a retry alone does not mend it.
+    bool certificateRefused { false };
+    // The transfer ran out of time (error Failed): connecting, waiting for the peer's next byte
+    // or the whole transfer took longer than the request allows.
+    bool timedOut { false };
 
     bool transportError() const { return error != Error::None; }
 };

@@ -392,6 +392,30 @@ TEST_F(CloudLibrarySync, signsInAndSynchronisesBothWays)
     EXPECT_TRUE(library->indexAtSync.FindEntryById(second));
 }
 
+// A second window started while this one still runs reads "ident" to find the account to open:
+// a sign-in names it there at once, not only when this window closes.
+TEST_F(CloudLibrarySync, aSignInNamesTheAccountForAnotherWindowAtOnce)
+{
+    const std::string ident = shared.path() + "/cloud/ident";
+    const auto names = [&] {
+        const std::vector<std::string> lines = readLines(ident);
+        return lines.size() > 1 && lines[1] == std::string("1\t") + kLibraryEmail;
+    };
+    cloud.Save(false);
+    ASSERT_FALSE(names()) << "named before it ever signed in";
+    ASSERT_TRUE(signIn());
+    EXPECT_TRUE(names()) << "the account signed in but \"ident\" does not name it yet";
+
+    // What another window makes of it: the account, to sign in by itself.
+    RecordingCloudMan otherMan;
+    Cloud other { filesystem::path(shared.path()), otherMan };
+    ASSERT_TRUE(other.Load());
+    auto found = other.GetDefaultLibrary();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->typedEmail, kLibraryEmail);
+    EXPECT_TRUE(found->GetAutoLogin());
+}
+
 TEST_F(CloudLibrarySync, aChangeMadeElsewhereArrivesAfterAPushedSync)
 {
     ASSERT_TRUE(signIn());

@@ -204,9 +204,14 @@ TEST_F(CloudTransport, noPeerAtAllIsNoConnection)
 {
     ICloudMan man;
     Cloud cloud(filesystem::path(shared.path()), man);
+    // A relay whose server has stopped accepts and closes: no server is reached there either.
+    t3dtest::LoopbackHttpServer closing([](const t3dtest::LoopbackHttpServer::Request&) {
+        return t3dtest::LoopbackHttpServer::Reply {};
+    }, t3dtest::LoopbackHttpServer::Scheme::ClosesAtOnce);
     const std::string addresses[] = {
         "https://127.0.0.1:" + std::to_string(t3dtest::LoopbackHttpServer::closedPort()),
         "https://no-such-host.invalid",
+        closing.url(),
     };
     for (const std::string& address : addresses) {
         SCOPED_TRACE(address);
@@ -234,13 +239,13 @@ TEST_F(CloudTransport, foreignAndMisnamedCertificatesAreRefused)
     const platform::HttpReply untrusted = cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
     EXPECT_EQ(untrusted.error, platform::HttpReply::Error::Failed) << untrusted.message;
     // Told apart from other failures, so that the library can say what went wrong.
-    EXPECT_TRUE(untrusted.tlsFailed) << untrusted.message;
+    EXPECT_TRUE(untrusted.certificateRefused) << untrusted.message;
 
     cloud->SetWebApi(misnamed.url(), cloudtest::kSecret);
     cloud->SetCAPath(misnamed.caFile());
     const platform::HttpReply wrongName = cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
     EXPECT_EQ(wrongName.error, platform::HttpReply::Error::Failed) << wrongName.message;
-    EXPECT_TRUE(wrongName.tlsFailed) << wrongName.message;
+    EXPECT_TRUE(wrongName.certificateRefused) << wrongName.message;
 
     EXPECT_TRUE(foreign.requests().empty());
     EXPECT_TRUE(misnamed.requests().empty());

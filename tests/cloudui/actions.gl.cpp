@@ -187,6 +187,11 @@ TEST_F(ItemActionsRoad, newFolderRenameCutPasteAndDeleteReachTheStandin)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].message.find("\"Lids\""), std::string::npos) << asked[0].message;
     EXPECT_TRUE(byId(*library, lids));
+    // Return, the default answer, keeps it too: a deletion for good is never the default.
+    select(*window, page, { lids });
+    page.deleteSelection();
+    ASSERT_EQ(gfx::AlertSink::takeRecords().size(), 1u);
+    EXPECT_TRUE(byId(*library, lids)) << "deleted for good by the default answer";
     select(*window, page, { lids });
     gfx::AlertSink::pushAnswer(0);
     page.deleteSelection();
@@ -264,6 +269,44 @@ TEST_F(ItemActionsOffline, renameFromSearchResultsKeepsTheEntryInItsFolder)
     EXPECT_EQ(renamed->GetName(), "square lid.y3d");
     EXPECT_EQ(parentIdOf(*library, ids["lid"]), ids["boxes"]);
     EXPECT_EQ(page.currentFolder->GetId(), std::string(CLOUD_ID_LIBRARY));
+}
+
+// What lies in the recycle bin is deleted: a search from a folder outside the bin leaves it out,
+// and one inside the bin finds it.
+TEST_F(ItemActionsOffline, aSearchFindsWhatLiesInTheBinOnlyInsideIt)
+{
+    CloudLibraryPanel& page = window->library();
+    select(*window, page, { ids["file"] });
+    page.deleteSelection();
+    ASSERT_EQ(parentIdOf(*library, ids["file"]), CLOUD_ID_RECYCLE_BIN);
+    struct Case {
+        const char* from;
+        const char* query;
+        bool gearListed;
+        bool lidListed;
+    };
+    const Case cases[] = {
+        { CLOUD_ID_ROOT, "gear", false, false },
+        { CLOUD_ID_ROOT, "r", false, true },
+        { CLOUD_ID_LIBRARY, "gear", false, false },
+        { CLOUD_ID_RECYCLE_BIN, "gear", true, false },
+        { CLOUD_ID_RECYCLE_BIN, "r", true, false },
+    };
+    const auto listed = [&](const std::string& id) {
+        const auto& shown = page.listedEntries();
+        return std::any_of(shown.begin(), shown.end(), [&](const auto& e) { return e->GetId() == id; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.query);
+        page.changeFolder(byId(*library, c.from));
+        page.searchField->setText(c.query);
+        sui::TextEvent typed(sui::EventCode::TextChanged, c.query);
+        page.onSearchFieldTextChange(typed);
+        window->frames(2);
+        EXPECT_EQ(listed(ids["file"]), c.gearListed);
+        EXPECT_EQ(listed(ids["lid"]), c.lidListed);
+    }
+    EXPECT_TRUE(window->save(::testing::UnitTest::GetInstance()->current_test_info()->name(), "search-in-bin.png"));
 }
 
 TEST_F(ItemActionsOffline, renamingAFileKeepsItsExtensionAndCancelsWhenUnchanged)

@@ -178,6 +178,22 @@ TEST(CloudSaveDialogName, addsTheSceneExtensionUnlessTheNameHasIt)
         EXPECT_EQ(CloudSaveDialog::fileNameFor(c.typed), c.saved) << c.typed;
 }
 
+TEST(CloudSaveDialogName, showsANameWithoutTheSceneExtension)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        { "Untitled1", "Untitled1" }, { "Untitled1.y3d", "Untitled1" }, { "gear.v2.Y3D", "gear.v2.Y3D" }, { ".y3d", ".y3d" },
+        { "bracelet.stl", "bracelet.stl" }, { "", "" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CloudSaveDialog::shownNameOf(c.name), c.shown) << c.name;
+        EXPECT_EQ(CloudSaveDialog::fileNameFor(CloudSaveDialog::shownNameOf(c.name)), CloudSaveDialog::fileNameFor(c.name))
+            << c.name << ": saved under another name than proposed";
+    }
+}
+
 TEST_F(LibraryFiles, theSaveWindowStoresAndUploadsTheDesignAndTheLibraryListsIt)
 {
     std::shared_ptr<CloudEntry> entry = saveThroughTheWindow("bracelet", true);
@@ -229,6 +245,34 @@ TEST_F(LibraryFiles, theSaveWindowStaysOpenForAnEmptyNameAFolderWithoutDesignsOr
     EXPECT_EQ(countListed("ring.y3d"), 1u);
     dialog.close();
     gfx::AlertSink::setScripted(false);
+}
+
+// The save window proposes the design's name the first time as after the design is in the
+// library: the same name both times, without the extension it is saved with.
+TEST_F(LibraryFiles, theSaveWindowProposesTheSameNameBeforeAndAfterTheFirstSave)
+{
+    std::shared_ptr<CloudEntry> folder = libraryFolder();
+    ASSERT_TRUE(folder);
+    window->library().changeFolder(folder);
+    screen().showSaveToCloudDialog(false);
+    auto* dialog = window->widget<CloudSaveDialog>("cloudSaveDialog");
+    ASSERT_TRUE(dialog && dialog->IsOpen());
+    const std::string first = dialog->fileNameField->getText();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(CloudSaveDialog::shownNameOf(first), first);
+    dialog->dialogLibraryPanel->changeFolder(folder);
+    fire(*window->widget("cloudSaveDialogOkButton"));
+    ASSERT_FALSE(dialog->IsOpen());
+    ASSERT_EQ(countListed(CloudSaveDialog::fileNameFor(first)), 1u) << first;
+
+    screen().showSaveToCloudDialog(false);
+    ASSERT_TRUE(dialog->IsOpen());
+    EXPECT_EQ(dialog->fileNameField->getText(), first);
+    window->frames(4);
+    const std::string dir = sui::testkit::outputDir("cloudui_explorer");
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(sui::testkit::screenshot(*dialog, dir + "/save_dialog_again.png"));
+    dialog->close();
 }
 
 TEST_F(LibraryFiles, aLibrarySceneSavesBackToItsOwnEntry)

@@ -531,7 +531,8 @@ TEST(cloudui_kitroad, aKitItemDraggedOutOfThePageBringsItsSceneIntoTheDesign)
 }
 
 // A kit scene opened from its menu gets a tab of its own name; an environment of the kit that
-// cannot be read says which it is and leaves the build plate shown.
+// cannot be read says which it is and leaves the build plate shown, and its picture is drawn as
+// it was while the pointer still rests on it (the hover tinted it almost black).
 TEST(cloudui_kitroad, aKitSceneOpensInATabOfItsNameAndAnUnreadableEnvironmentKeepsThePlate)
 {
     CloudUiWindow window;
@@ -570,6 +571,10 @@ TEST(cloudui_kitroad, aKitSceneOpensInATabOfItsNameAndAnUnreadableEnvironmentKee
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].message.find("Beach.y3e"), std::string::npos) << said[0].message;
     EXPECT_EQ(said[0].message.find("%1"), std::string::npos) << said[0].message;
+    const CIwColour drawnWith = row[1]->getColor();
+    EXPECT_TRUE(drawnWith.r == 255 && drawnWith.g == 255 && drawnWith.b == 255)
+        << "the environment's picture is tinted " << int(drawnWith.r) << "," << int(drawnWith.g) << "," << int(drawnWith.b);
+    EXPECT_TRUE(window.save(kKitroadSuite, "kit_environment_unreadable.png"));
     page.hideKitViewer();
 }
 

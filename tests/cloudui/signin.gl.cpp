@@ -500,47 +500,72 @@ TEST_P(SignInUntrusted, theAutomaticSignInEndsOfflineOnTheSavedLibraryAndNamesTh
 INSTANTIATE_TEST_SUITE_P(cloudui_signin, SignInUntrusted, ::testing::Values("light", "dark"));
 
 // A server that takes too long to answer the automatic sign-in is treated as one that is down:
-// the library saved here is shown offline, with words, and the sign-in is tried again by itself.
-// One that signs in but synchronises slowly leaves that library browsable meanwhile.
+// the library saved here is shown offline, with words that say it did not answer in time, and
+// the sign-in is tried again by itself. While such a sign-in still waits, and while a sync that
+// follows a sign-in waits, that library is browsable: the panel never stands empty meanwhile.
 TEST(SignInSlow, aSlowServerLeavesTheSavedLibraryBrowsable)
 {
     if (!cloudtest::toolsPresent())
         T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    for (const char* slow : { "authenticate_user", "library_compare_index_and_merge" }) {
+    enum class Then { StillSigningIn, GivenUp, StillSyncing };
+    struct Case {
+        const char* slow;
+        long stallSeconds;
+        Then then;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        { "authenticate_user", 120, Then::StillSigningIn, "signin_slow_signing_in.png" },
+        { "authenticate_user", 1, Then::GivenUp, "signin_slow_server.png" },
+        { "library_compare_index_and_merge", 120, Then::StillSyncing, "signin_slow_sync.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenshot);
         cloudtest::Standin standin({ "--account", std::string(kEmail) + ":" + kPassword });
         ASSERT_TRUE(standin.ready());
-        ASSERT_TRUE(standin.setFault("hang", slow));
+        ASSERT_TRUE(standin.setFault("hang", c.slow));
         std::string folderId;
         CloudUiWindow window([&](Cloud& cloud) {
             standin.serve(cloud);
-            // The sign-in gives up after a second of silence; the sync is left hanging.
-            cloud.SetTimeouts(5, std::string(slow) == "authenticate_user" ? 1 : 60);
+            cloud.SetTimeouts(5, c.stallSeconds);
             addSavedAccount(cloud, folderId);
             auto saved = cloud.FindLibraryByEmail(kEmail);
             saved->firstSyncDone = true;
             saved->lastSyncTime = 1700000000;
         });
         CloudLibrary* library = window.cloud->FindLibraryByEmail(kEmail).get();
-        ASSERT_TRUE(library) << slow;
-        ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); }))
-            << slow << ": the saved library was never shown";
+        ASSERT_TRUE(library);
         CloudLibraryPanel& page = window.library();
-        EXPECT_TRUE(lists(page, folderId)) << slow;
-        if (std::string(slow) == "authenticate_user") {
+        switch (c.then) {
+        case Then::StillSigningIn:
+            // The server holds the sign-in for minutes: the saved library shows all along.
+            ASSERT_TRUE(window.turnUntil([&] { return library->GetCurrentState() == &states::loginState; }));
+            window.frames(2);
+            EXPECT_EQ(library->GetCurrentState(), &states::loginState);
+            EXPECT_TRUE(window.explorer().libraryPageShown()) << "an empty progress page while signing in";
+            EXPECT_EQ(shownStatus(page), "connecting");
+            EXPECT_TRUE(lists(page, folderId));
+            break;
+        case Then::GivenUp: {
             ASSERT_TRUE(window.turnUntil([&] { return library->GetCurrentState() == &states::disconnected; }));
             ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown() && shownStatus(page) == "disconnected"; }));
-            EXPECT_EQ(page.offlineReason(), "msgHttpError");
+            EXPECT_TRUE(lists(page, folderId));
+            EXPECT_EQ(page.offlineReason(), "msgServerTimedOut");
             sui::TextLabel* words = offlineWords(page);
             ASSERT_TRUE(words);
-            EXPECT_EQ(words->getText(), signinEnglish("msgHttpError") + " " + signinEnglish("vCloudOffline"));
+            EXPECT_EQ(words->getText(), signinEnglish("msgServerTimedOut") + " " + signinEnglish("vCloudOffline"));
             EXPECT_TRUE(library->syncTimerArmed) << "a slow server is never tried again";
-            EXPECT_TRUE(window.save(kSigninSuite, "signin_slow_server.png"));
-        } else {
-            // Shown while the sync is still under way.
-            EXPECT_EQ(library->GetCurrentState(), &states::syncing);
-            EXPECT_FALSE(window.explorer().loginPageShown());
-            EXPECT_TRUE(window.save(kSigninSuite, "signin_slow_sync.png"));
+            break;
         }
+        case Then::StillSyncing:
+            ASSERT_TRUE(window.turnUntil([&] { return library->GetCurrentState() == &states::syncing; }));
+            window.frames(2);
+            EXPECT_TRUE(window.explorer().libraryPageShown());
+            EXPECT_FALSE(window.explorer().loginPageShown());
+            EXPECT_TRUE(lists(page, folderId));
+            break;
+        }
+        EXPECT_TRUE(window.save(kSigninSuite, c.screenshot));
     }
 }
 

@@ -86,6 +86,51 @@ TEST(platform_http_client, aRefusedConnectionIsNoConnection)
     EXPECT_FALSE(reply.message.empty());
 }
 
+// How a secure connection that fails is told: only a certificate that verification refused is
+// a refused certificate; a peer that accepts and closes before the handshake (a relay whose
+// server has stopped) could not be reached, and a time-out says it is one.
+TEST(platform_http_client, aSecureConnectionFailureIsToldByItsCause)
+{
+    struct Case {
+        const char* what;
+        LoopbackHttpServer::Scheme scheme;
+        bool trustTheCa;
+        int delayMs;
+        HttpReply::Error error;
+        bool certificateRefused;
+        bool timedOut;
+    };
+    using Scheme = LoopbackHttpServer::Scheme;
+    const Case cases[] = {
+        { "trusted", Scheme::Https, true, 0, HttpReply::Error::None, false, false },
+        { "closed at once", Scheme::ClosesAtOnce, true, 0, HttpReply::Error::NoConnection, false, false },
+        { "untrusted certificate", Scheme::Https, false, 0, HttpReply::Error::Failed, true, false },
+        { "no answer in time", Scheme::Https, true, 5000, HttpReply::Error::Failed, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server(
+            [&c](const LoopbackHttpServer::Request&) {
+                LoopbackHttpServer::Reply reply = json("{}");
+                reply.delayMs = c.delayMs;
+                return reply;
+            },
+            c.scheme);
+        HttpRequest request;
+        request.url = server.url();
+        // Without the test CA only the system's store is asked, which never signed it.
+        request.caFile = c.trustTheCa ? LoopbackHttpServer::caFile() : std::string();
+        request.stallTimeoutSeconds = 1;
+        const HttpReply reply = platform::httpPost(request);
+        EXPECT_EQ(reply.error, c.error) << reply.message;
+        EXPECT_EQ(reply.certificateRefused, c.certificateRefused) << reply.message;
+        EXPECT_EQ(reply.timedOut, c.timedOut) << reply.message;
+        if (c.error != HttpReply::Error::None) {
+            EXPECT_FALSE(reply.message.empty());
+        }
+    }
+}
+
 TEST(platform_http_client, theCancelFlagAbortsAWaitingTransfer)
 {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {

@@ -99,7 +99,8 @@ std::string LoopbackHttpServer::caFile()
 }
 
 LoopbackHttpServer::LoopbackHttpServer(std::function<Reply(const Request&)> answer, Scheme scheme)
-    : m_answer(std::move(answer))
+    : m_closesAtOnce(scheme == Scheme::ClosesAtOnce)
+    , m_answer(std::move(answer))
 {
     if (scheme == Scheme::Https) {
         // A client that goes away mid-reply must not end the test program: TLS writes have no
@@ -154,6 +155,10 @@ void LoopbackHttpServer::serve()
         int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        if (m_closesAtOnce) {
+            ::close(client);
+            continue;
+        }
         SSL* session = nullptr;
         if (m_tls) {
             // A client that never finishes its handshake does not hold the server for ever.

@@ -14,10 +14,12 @@ namespace t3dtest {
 // A stand-in web server on 127.0.0.1 for tests of HTTP clients: it answers every request with
 // what the reply function returns and keeps each request it received. One connection at a
 // time, one request per connection (the reply closes it). Plain http, or https with a
-// certificate for localhost and 127.0.0.1 signed by a throwaway CA (`caFile`).
+// certificate for localhost and 127.0.0.1 signed by a throwaway CA (`caFile`). Or a peer that
+// accepts every connection and closes it before reading a byte (`ClosesAtOnce`), as a relay does
+// whose server has stopped; its address is an https one.
 class LoopbackHttpServer {
 public:
-    enum class Scheme { Http, Https };
+    enum class Scheme { Http, Https, ClosesAtOnce };
     struct Request {
         std::string method;
         std::string target;
@@ -44,7 +46,7 @@ public:
     {
         // The address itself, not "localhost": another program on the same port of ::1 is never
         // asked in its place.
-        return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
+        return (m_tls || m_closesAtOnce ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port);
     }
     // The CA that signed the https server's certificate (made once per test program).
     static std::string caFile();
@@ -64,6 +66,7 @@ private:
     bool sendAll(int client, const std::string& text);
 
     std::shared_ptr<Tls> m_tls;
+    bool m_closesAtOnce { false };
     void* m_session { nullptr };  // the TLS session of the connection being served
     int m_listener { -1 };
     uint16_t m_port { 0 };
