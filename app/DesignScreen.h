@@ -226,6 +226,8 @@ public:
     // Labels the selected tab after a file: its last component without the extension.
     void renameSelectedTab(const filesystem::path& path);
     std::string selectedTabDisplayName() const;
+    // File > Save to library: the window that picks the folder and name, while the account is
+    // signed in or the library page shows its copy offline; else a message saying why not.
     void showSaveToCloudDialog(bool selectionOnly);
     void addRecentFile(const char* path);
     // An import window (import-as, lithophane) made what it asked about from `path`: a file opened
