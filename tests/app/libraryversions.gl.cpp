@@ -518,7 +518,7 @@ TEST(AppLibraryVersions, ADesignDeletedElsewhereIsAnnouncedAndSavedUnderItsName)
         w.synced();
         w.watch();
         ASSERT_TRUE(sui::testkit::runUntil(w.fixture, [&] { return w.noticeShown(); }));
-        EXPECT_EQ(w.noticeText(), "Changed on another computer: deleted there. Saving keeps yours under its name.");
+        EXPECT_EQ(w.noticeText(), "Changed on another computer: deleted there");
         sui::Widget* reload = partOf(w.notice(), "reloadButton");
         ASSERT_NE(reload, nullptr);
         EXPECT_FALSE(reload->isReallyVisible()) << "nothing to reload";

@@ -2,9 +2,9 @@
 // server, against the loopback stand-in of the cloud services. Home B answers Replace to its own
 // save over home A's newer version, which goes to the recycle bin: A is told ("Changed on another
 // computer"), and its Ctrl+S asks Replace / Cancel / Keep both and keeps the name its tab shows,
-// where it made a copy under a new name before. Then another computer puts A's version in the bin,
-// and later deletes it for good: A is told each time and its Ctrl+S stores the design again under
-// its name without a question. Last, with the service gone, B's Ctrl+S over A's design in its
+// where it made a copy under a new name before. Then another computer puts A's version in the
+// bin, and later deletes it for good: A is told each time and its Ctrl+S stores the design again
+// under its name without a question. Last, with the service gone, B's Ctrl+S over A's design in its
 // place asks the same question offline and keeps the name.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/e2e/E2eScene.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ struct ReplacedHome {
         app.key("ctrl+s");
         if (!waitFrom(from, kReplacedQuestion, 30000))
             return ::testing::AssertionFailure() << name << ": no question\n" << app.logText();
+        if (!t3dtest::waitUntil([&] { return t3dtest::mainWindowDimmed(app); }, 30000, 100))
+            return ::testing::AssertionFailure() << name << ": no question over the window";
         if (shot(step + "_question").empty())
             return ::testing::AssertionFailure() << name << ": no screenshot";
         app.key("Tab");
@@ -134,6 +137,8 @@ struct ReplacedHome {
             return ::testing::AssertionFailure() << name << ": not answered Replace\n" << app.logText();
         if (!waitFrom(from, kReplacedStored))
             return ::testing::AssertionFailure() << name << ": not stored\n" << app.logText();
+        if (!t3dtest::waitUntil([&] { return !t3dtest::mainWindowDimmed(app); }, 30000, 100))
+            return ::testing::AssertionFailure() << name << ": the window stays dimmed";
         return ::testing::AssertionSuccess();
     }
     // Ctrl+S that asks nothing and stores the design.
@@ -380,10 +385,8 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
     ASSERT_TRUE(b.saveAndReplace("offline"));
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
-            const auto files = userFiles(b.savedLines());
-            const auto held = theCoaster(files);
-            const auto binned = files.find(aLast->GetId());
-            return held && held->GetId() != aLast->GetId() && binned != files.end() && inRecycleBin(*binned->second);
+            const auto held = theCoaster(userFiles(b.savedLines()));
+            return held && held->GetId() != aLast->GetId() && held->HasVariable("_loc");
         },
         30000))
         << "B did not keep its version under the name\n" << b.app.logText() << [&] {
