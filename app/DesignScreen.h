@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,8 @@ public:
     // Labels the selected tab after a file: its last component without the extension.
     void renameSelectedTab(const filesystem::path& path);
     std::string selectedTabDisplayName() const;
+    // File > Save to library: the window that picks the folder and name, while the account is
+    // signed in or the library page shows its copy offline; else a message saying why not.
     void showSaveToCloudDialog(bool selectionOnly);
     void addRecentFile(const char* path);
     // An import window (import-as, lithophane) made what it asked about from `path`: a file opened
@@ -324,7 +327,8 @@ public:
     // the folder and under the name the entry has now, wherever another computer moved or
     // renamed it. When another computer saved a newer version since, asks whether to replace
     // that version (it goes to the recycle bin) or to keep both (this version becomes a copy
-    // named after this computer and the time); a design deleted elsewhere is saved anew.
+    // named after this computer and the time), as when another file took its name and folder
+    // there; a design deleted elsewhere is saved anew under its name in its folder.
     bool saveOpenLibraryDesign(SRscene* scene);
     // This computer's copy of the library went with a sign-out: the tabs of designs opened from
     // it no longer name an entry there. Each stays open as a changed design of its own under
@@ -339,13 +343,14 @@ public:
     // look; the main loop calls it each turn after the cloud's.
     void watchOpenLibraryDesigns();
     // The notice over the 3D view for the current tab: shown while its design has a newer
-    // version from elsewhere that the person has not answered yet.
+    // version from elsewhere, or was deleted there, and the person has not answered yet.
     void showLibraryChangedNotice();
     // The notice's answers: the tab shows the newer version instead (`reload`), or keeps its
     // own until saved (the save then asks).
     void answerLibraryChangedNotice(bool reload);
-    // The newer version's id of each open library design changed elsewhere, by scene id, and
-    // the versions a person chose to keep their own over.
+    // The newer version's id of each open library design changed elsewhere, by scene id (empty
+    // when it was deleted there and nothing took its place), and the versions a person chose to
+    // keep their own over.
     std::map<int16_t, std::string> libraryChangedElsewhere;
     std::map<int16_t, std::string> libraryVersionsKeptOver;
     std::shared_ptr<sui::Widget> libraryChangedNotice;
@@ -359,6 +364,8 @@ public:
     std::map<int16_t, LibraryReloadWait> libraryReloadsWaiting;
     // The versions whose download for a Reload failed, by scene id: the notice says so.
     std::map<int16_t, std::string> libraryReloadsFailed;
+    // Remembers the open library designs that a change made on this computer deleted.
+    void noteLibraryDesignsDeletedHere(CloudLibrary& library);
     // Each main-loop turn: finishes or fails the waiting reloads whose downloads ended.
     void finishWaitingLibraryReloads(CloudLibrary& library);
     // Opens the newer version, downloaded, in a tab of its own in place of the scene's tab.
@@ -366,6 +373,11 @@ public:
     // What the last look at the library saw, so that a turn with no new sync looks no further.
     const void* watchedLibrary { nullptr };
     std::string watchedSyncHash;
+    // The index's revision at the last look: a change between syncs is this computer's own.
+    uint64_t watchedRevision { 0 };
+    // The open library designs deleted on this computer (from the library page), by scene id: a
+    // sync that carries the delete is no news of another computer.
+    std::set<int16_t> libraryDeletedHere;
 
     // ---- first start and autosave recovery (DesignScreenFirstStart.cpp) ----
     // The usage-data consent dialog: at start (unless already answered) and from the Help menu.

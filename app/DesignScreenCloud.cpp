@@ -39,11 +39,16 @@ struct ThumbnailSurfaceFree {
 };
 using ThumbnailSurface = std::unique_ptr<SDL_Surface, ThumbnailSurfaceFree>;
 
-void showCouldNotSaveToLibrary()
+void showSaveToLibraryMessage(const char* key)
 {
-    const std::string text = sui::Engine::translated("CouldNotSave");
+    const std::string text = sui::Engine::translated(key);
     const std::string title = sui::Engine::translated("vSaveToLibrary");
     sui::engine().showMessageBox(kMessageOk, text.c_str(), title.c_str());
+}
+
+void showCouldNotSaveToLibrary()
+{
+    showSaveToLibraryMessage("CouldNotSave");
 }
 
 bool readWhole(const std::string& path, std::vector<char>& bytes)
@@ -105,10 +110,22 @@ ILibraryExplorer* DesignScreen::libraryPanelPart() const
 
 void DesignScreen::showSaveToCloudDialog(bool selectionOnly)
 {
-    // Saving to the library needs a signed-in account's library; without one nothing opens.
+    // The library takes the design while its account is signed in, and offline while the
+    // library page shows the copy on this computer: it is stored there and uploaded once the
+    // connection is back, as a save of a library design is. Where it cannot be taken, the
+    // person is told why.
     std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
-    if (!library || !library->IsUserLoggedIn())
+    if (library && library->IsOpenElsewhere()) {
+        SDL_Log("The save-to-library window stays closed: another window holds the library");
+        showSaveToLibraryMessage("msgLibraryOpenElsewhere");
         return;
+    }
+    ILibraryExplorer* panel = libraryPanelPart();
+    if (!library || (!library->IsUserLoggedIn() && !(panel && panel->libraryPageShown()))) {
+        SDL_Log("The save-to-library window stays closed: no account is signed in");
+        showSaveToLibraryMessage("vLibrarySignedOut");
+        return;
+    }
     auto window = std::dynamic_pointer_cast<sui::Screen>(cloudSaveDialog);
     auto* dialog = dynamic_cast<ICloudSaveDialog*>(cloudSaveDialog.get());
     if (!window || !dialog) {

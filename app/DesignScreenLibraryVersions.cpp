@@ -34,8 +34,7 @@ std::shared_ptr<CloudEntry> entryById(CloudLibrary& library, const std::string& 
 // Whether the entry lies in the recycle bin: a design deleted elsewhere keeps its id there.
 bool inRecycleBin(CloudLibrary& library, const CloudEntry& entry)
 {
-    auto* bin = dynamic_cast<CloudFolderEntry*>(entryById(library, CLOUD_ID_RECYCLE_BIN).get());
-    return bin && entry.IsDescendantOf(bin);
+    return isInLibraryRecycleBin(library.index, entry);
 }
 
 // `name`, or when the folder already shows a file of that name, the first of "stem 2.ext",
@@ -105,6 +104,7 @@ void DesignScreen::letGoOfRemovedLibrary()
         libraryVersionsKeptOver.erase(scene->sceneId);
         libraryReloadsWaiting.erase(scene->sceneId);
         libraryReloadsFailed.erase(scene->sceneId);
+        libraryDeletedHere.erase(scene->sceneId);
         SDL_Log("The library design %s stays open as a design of its own: this computer's copy of the library is gone",
                 name.str('/').c_str());
     }
@@ -198,6 +198,7 @@ bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
         libraryVersionsKeptOver.erase(sceneId);
         libraryReloadsWaiting.erase(sceneId);
         libraryReloadsFailed.erase(sceneId);
+        libraryDeletedHere.erase(sceneId);
         showLibraryChangedNotice();
     }
     return saved;
@@ -210,11 +211,18 @@ void DesignScreen::watchOpenLibraryDesigns()
         return;
     finishWaitingLibraryReloads(*library);
     // Only a sync brings changes made elsewhere; the hash of the index as last agreed changes
-    // with each one that changed something.
-    if (watchedLibrary == library.get() && watchedSyncHash == library->indexAtSyncHash)
+    // with each one that changed something. A change of the index between syncs is this
+    // computer's own: an open design it deleted is no news when the sync carries the delete.
+    if (watchedLibrary == library.get() && watchedSyncHash == library->indexAtSyncHash) {
+        if (watchedRevision != library->index.Revision()) {
+            watchedRevision = library->index.Revision();
+            noteLibraryDesignsDeletedHere(*library);
+        }
         return;
+    }
     watchedLibrary = library.get();
     watchedSyncHash = library->indexAtSyncHash;
+    watchedRevision = library->index.Revision();
     for (const auto& scene : canvasWidget->sceneList()) {
         if (!scene || scene->storageKind != SRscene::STORAGE_CLOUD || !scene->cloudEntry)
             continue;
@@ -228,20 +236,43 @@ void DesignScreen::watchOpenLibraryDesigns()
                     renameSelectedTab(filesystem::path(place.entry->GetName()));
             }
             libraryChangedElsewhere.erase(scene->sceneId);
-        } else if (place.standing == LibraryDesignPlace::Standing::ChangedElsewhere) {
-            const std::string& id = place.entry->GetId();
-            auto kept = libraryVersionsKeptOver.find(scene->sceneId);
-            if (kept != libraryVersionsKeptOver.end() && kept->second == id)
-                continue;
-            if (libraryChangedElsewhere[scene->sceneId] != id) {
-                libraryChangedElsewhere[scene->sceneId] = id;
-                // Fetched ahead, so that a reload finds it here.
-                library->DownloadData(place.entry, true);
-                SDL_Log("The library design %s was changed on another computer", scene->cloudEntry->GetName().c_str());
-            }
+            libraryDeletedHere.erase(scene->sceneId);
+            continue;
         }
+        // A newer version, another file in its place (an id), or deleted with nothing in its
+        // place (no id); the tab keeps its folder and name, where its save goes.
+        std::string id;
+        if (place.standing == LibraryDesignPlace::Standing::ChangedElsewhere) {
+            id = place.entry->GetId();
+            libraryDeletedHere.erase(scene->sceneId);
+        } else if (libraryDeletedHere.count(scene->sceneId) != 0) {
+            continue;
+        }
+        auto kept = libraryVersionsKeptOver.find(scene->sceneId);
+        if (kept != libraryVersionsKeptOver.end() && kept->second == id)
+            continue;
+        auto announced = libraryChangedElsewhere.find(scene->sceneId);
+        if (announced != libraryChangedElsewhere.end() && announced->second == id)
+            continue;
+        libraryChangedElsewhere[scene->sceneId] = id;
+        if (id.empty()) {
+            SDL_Log("The library design %s was deleted on another computer", scene->cloudEntry->GetName().c_str());
+            continue;
+        }
+        // Fetched ahead, so that a reload finds it here.
+        library->DownloadData(place.entry, true);
+        SDL_Log("The library design %s was changed on another computer", scene->cloudEntry->GetName().c_str());
     }
     showLibraryChangedNotice();
+}
+
+void DesignScreen::noteLibraryDesignsDeletedHere(CloudLibrary& library)
+{
+    for (const auto& scene : canvasWidget->sceneList()) {
+        if (scene && scene->storageKind == SRscene::STORAGE_CLOUD && scene->cloudEntry
+            && findLibraryDesign(library.index, scene->cloudEntry).standing == LibraryDesignPlace::Standing::Gone)
+            libraryDeletedHere.insert(scene->sceneId);
+    }
 }
 
 void DesignScreen::showLibraryChangedNotice()
@@ -254,9 +285,13 @@ void DesignScreen::showLibraryChangedNotice()
             libraryChangedNotice->visibility = sui::Collapsed;
         return;
     }
-    // The notice says what a Reload is doing: the newer version still coming, or not come.
+    // The notice says what a Reload is doing: the newer version still coming, or not come; or
+    // that nothing took the place of a design deleted elsewhere, which leaves nothing to reload.
+    const bool deleted = libraryChangedElsewhere.at(scene->sceneId).empty();
     const char* message = "libraryChangedTitle";
-    if (libraryReloadsWaiting.count(scene->sceneId) != 0)
+    if (deleted)
+        message = "libraryDeletedElsewhere";
+    else if (libraryReloadsWaiting.count(scene->sceneId) != 0)
         message = "libraryFetchingNewer";
     else if (auto failed = libraryReloadsFailed.find(scene->sceneId);
              failed != libraryReloadsFailed.end() && failed->second == libraryChangedElsewhere[scene->sceneId])
@@ -283,6 +318,8 @@ void DesignScreen::showLibraryChangedNotice()
     if (auto* label = dynamic_cast<sui::TextLabel*>(noticePart(libraryChangedNotice.get(), "message"));
         label && label->getTextKey() != message)
         label->setTextKey(message);
+    if (sui::Widget* reload = noticePart(libraryChangedNotice.get(), "reloadButton"))
+        reload->visibility = deleted ? sui::Collapsed : sui::Visible;
     libraryChangedNotice->visibility = sui::Overlapping;
     invalidate();
     sui::Engine::requestUpdate();

@@ -13,14 +13,17 @@ std::shared_ptr<CloudEntry> byId(const CloudIndex& index, const std::string& id)
     return index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
 }
 
-bool shown(const std::shared_ptr<CloudEntry>& entry)
+// Whether the library shows the entry as a design of its own: not hidden while a version of it
+// waits for its upload, and not lying in the recycle bin, where another computer's delete or
+// "Replace" put it, unless the design was opened from the bin.
+bool current(const CloudIndex& index, const std::shared_ptr<CloudEntry>& entry, bool openedFromBin)
 {
-    return entry && !entry->HasFlag(LocallyRemoved);
+    return entry && !entry->HasFlag(LocallyRemoved) && (openedFromBin || !isInLibraryRecycleBin(index, *entry));
 }
 
 // The shown user file that continues the opened design's history under another id; of several,
 // the one with the latest modification day. Versions keep the "original_id" of the first one.
-std::shared_ptr<CloudEntry> newerVersionOf(const CloudIndex& index, const CloudEntry& opened)
+std::shared_ptr<CloudEntry> newerVersionOf(const CloudIndex& index, const CloudEntry& opened, bool openedFromBin)
 {
     const std::string original = opened.GetVariable("original_id");
     if (original.empty())
@@ -28,8 +31,8 @@ std::shared_ptr<CloudEntry> newerVersionOf(const CloudIndex& index, const CloudE
     std::shared_ptr<CloudEntry> newest;
     uint32_t newestDay = 0;
     for (const auto& entry : index.ById()) {
-        if (entry->GetType() != UserFile || entry->GetId() == opened.GetId() || !shown(entry)
-            || entry->GetVariable("original_id") != original)
+        if (entry->GetType() != UserFile || entry->GetId() == opened.GetId()
+            || entry->GetVariable("original_id") != original || !current(index, entry, openedFromBin))
             continue;
         const uint32_t day = entry->GetFlags() & 0xffffu;
         if (!newest || day >= newestDay) {
@@ -40,19 +43,47 @@ std::shared_ptr<CloudEntry> newerVersionOf(const CloudIndex& index, const CloudE
     return newest;
 }
 
+// The file that took the opened design's name in the folder it lay in, once the opened one went
+// to the recycle bin or for good: what another computer's "Replace" leaves, or a design saved
+// there under that name since. A save of the opened design would otherwise hide it or be
+// stored under another name.
+std::shared_ptr<CloudEntry> fileInItsPlace(const CloudIndex& index, const CloudEntry& opened)
+{
+    std::shared_ptr<CloudEntry> folder = libraryParentOf(index, opened);
+    auto* holder = dynamic_cast<CloudFolderEntry*>(folder.get());
+    if (!holder || !current(index, folder, false))
+        return nullptr;
+    for (const auto& entry : index.ById()) {
+        if (entry->GetType() == UserFile && entry->GetId() != opened.GetId() && entry->GetName() == opened.GetName()
+            && entry->IsChildOf(holder) && current(index, entry, false))
+            return entry;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+bool isInLibraryRecycleBin(const CloudIndex& index, const CloudEntry& entry)
+{
+    auto bin = std::dynamic_pointer_cast<CloudFolderEntry>(byId(index, CLOUD_ID_RECYCLE_BIN));
+    return bin && entry.GetId() != bin->GetId() && entry.IsDescendantOf(bin.get());
+}
 
 LibraryDesignPlace findLibraryDesign(const CloudIndex& index, const std::shared_ptr<CloudEntry>& opened)
 {
     LibraryDesignPlace place;
     if (!opened)
         return place;
+    // A design opened from the recycle bin lies there as a matter of course; any other is no
+    // longer the library's current one once it lies there.
+    const bool openedFromBin = isInLibraryRecycleBin(index, *opened);
     // The cheap look first: a move or a rename keeps the id.
     std::shared_ptr<CloudEntry> now = byId(index, opened->GetId());
-    if (shown(now)) {
+    if (current(index, now, openedFromBin)) {
         place.standing = LibraryDesignPlace::Standing::Unchanged;
         place.entry = now;
-    } else if ((now = newerVersionOf(index, *opened))) {
+    } else if ((now = newerVersionOf(index, *opened, openedFromBin))
+               || (!openedFromBin && (now = fileInItsPlace(index, *opened)))) {
         place.standing = LibraryDesignPlace::Standing::ChangedElsewhere;
         place.entry = now;
     } else {

@@ -1,6 +1,6 @@
 // Where a design opened from the library stands after another computer of the account worked on
-// the library: moved, renamed, saved anew or deleted there; and the name of the copy that keeps
-// this computer's version beside another one.
+// the library: moved, renamed, saved anew, replaced or deleted there; and the name of the copy
+// that keeps this computer's version beside another one.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -51,6 +51,8 @@ struct Library {
         index.Add(newer);
         return newer;
     }
+
+    std::shared_ptr<CloudEntry> bin() const { return byId(index, CLOUD_ID_RECYCLE_BIN); }
 
     CloudIndex index;
     std::shared_ptr<CloudEntry> threeD;
@@ -112,10 +114,57 @@ TEST(AppLibraryDesignPlace, FollowsWhatAnotherComputerDidToTheOpenedDesign)
               return std::shared_ptr<CloudEntry>();
           },
           Standing::Gone, nullptr },
-        { "deleted, and another design of the same name came: that is not a version of it",
+        // Not a version of it, but a save of it under its name would hide that design or take
+        // another name: the design the library now shows there is one to ask about.
+        { "deleted, and another design of the same name came in its folder",
           [](Library& l, std::shared_ptr<CloudEntry>& folder) {
               l.index.Remove(l.opened);
-              l.index.Add(folderOf(l.threeD)->CreateUserFileChildEntry("Coaster.y3d", 5, "laptop", "cccc", nullptr));
+              auto other = folderOf(l.threeD)->CreateUserFileChildEntry("Coaster.y3d", 5, "laptop", "cccc", nullptr);
+              l.index.Add(other);
+              folder = l.threeD;
+              return std::shared_ptr<CloudEntry>(other);
+          },
+          Standing::ChangedElsewhere, "Coaster.y3d" },
+        { "deleted, and a design of the same name came in another folder",
+          [](Library& l, std::shared_ptr<CloudEntry>& folder) {
+              l.index.Remove(l.opened);
+              l.index.Add(folderOf(l.gifts)->CreateUserFileChildEntry("Coaster.y3d", 5, "laptop", "cccc", nullptr));
+              folder = nullptr;
+              return std::shared_ptr<CloudEntry>();
+          },
+          Standing::Gone, nullptr },
+        { "put in the recycle bin",
+          [](Library& l, std::shared_ptr<CloudEntry>& folder) {
+              l.index.Move(l.opened, folderOf(l.bin()), l.opened->GetName().c_str());
+              folder = nullptr;
+              return std::shared_ptr<CloudEntry>();
+          },
+          Standing::Gone, nullptr },
+        // Another computer's "Replace": its own design takes the name and folder, with a history
+        // of its own, and the opened version waits in the recycle bin.
+        { "replaced: put in the recycle bin, another design in its place",
+          [](Library& l, std::shared_ptr<CloudEntry>& folder) {
+              l.index.Move(l.opened, folderOf(l.bin()), l.opened->GetName().c_str());
+              auto other = folderOf(l.threeD)->CreateUserFileChildEntry("Coaster.y3d", 5, "laptop", "cccc", nullptr);
+              l.index.Add(other);
+              folder = l.threeD;
+              return std::shared_ptr<CloudEntry>(other);
+          },
+          Standing::ChangedElsewhere, "Coaster.y3d" },
+        { "replaced, then the bin emptied",
+          [](Library& l, std::shared_ptr<CloudEntry>& folder) {
+              l.index.Move(l.opened, folderOf(l.bin()), l.opened->GetName().c_str());
+              auto other = folderOf(l.threeD)->CreateUserFileChildEntry("Coaster.y3d", 5, "laptop", "cccc", nullptr);
+              l.index.Add(other);
+              l.index.Remove(byId(l.index, l.opened->GetId()));
+              folder = l.threeD;
+              return std::shared_ptr<CloudEntry>(other);
+          },
+          Standing::ChangedElsewhere, "Coaster.y3d" },
+        { "saved anew, then that version put in the recycle bin: the bin holds no current version",
+          [](Library& l, std::shared_ptr<CloudEntry>& folder) {
+              std::shared_ptr<CloudEntry> newer = l.newVersionElsewhere(l.threeD);
+              l.index.Move(newer, folderOf(l.bin()), newer->GetName().c_str());
               folder = nullptr;
               return std::shared_ptr<CloudEntry>();
           },
@@ -135,6 +184,24 @@ TEST(AppLibraryDesignPlace, FollowsWhatAnotherComputerDidToTheOpenedDesign)
             EXPECT_EQ(place.entry->GetName(), c.name);
         }
     }
+}
+
+// A design opened from the recycle bin lies there as a matter of course: it is still the current
+// one, and a file of its name in the bin took no place of it.
+TEST(AppLibraryDesignPlace, ADesignOpenedFromTheRecycleBinIsCurrentThere)
+{
+    Library library;
+    library.index.Move(library.opened, folderOf(library.bin()), library.opened->GetName().c_str());
+    const std::shared_ptr<CloudEntry> inBin = byId(library.index, library.opened->GetId());
+    LibraryDesignPlace place = findLibraryDesign(library.index, inBin);
+    EXPECT_EQ(place.standing, Standing::Unchanged);
+    EXPECT_EQ(place.entry, inBin);
+    EXPECT_EQ(place.folder, library.bin());
+
+    library.index.Remove(inBin);
+    library.index.Add(folderOf(library.bin())->CreateUserFileChildEntry("Coaster.y3d", 5, "laptop", "cccc", nullptr));
+    place = findLibraryDesign(library.index, inBin);
+    EXPECT_EQ(place.standing, Standing::Gone);
 }
 
 TEST(AppLibraryDesignPlace, TheParentOfAnEntryIsTheFolderItLiesInNow)

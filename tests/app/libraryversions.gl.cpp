@@ -95,6 +95,21 @@ struct LibraryWindow : MainWindow {
         synced();
         return newer;
     }
+    // What a sync brings when the other computer answered Replace to its own save: the opened
+    // version goes to the recycle bin and that computer's design, of a history of its own, takes
+    // its name and folder. With `emptied` the bin was emptied after.
+    std::shared_ptr<CloudEntry> replacedElsewhere(bool emptied)
+    {
+        library->index.Move(byId(opened->GetId()), folderOf(byId(CLOUD_ID_RECYCLE_BIN)), opened->GetName().c_str());
+        if (emptied)
+            library->index.Remove(byId(opened->GetId()));
+        std::shared_ptr<CloudEntry> other =
+            folderOf(threeD)->CreateUserFileChildEntry(opened->GetName().c_str(), 12, "desk-pc", "bbbb", nullptr);
+        other->RemoveVariable("_loc");
+        library->index.Add(other);
+        synced();
+        return other;
+    }
     void synced() { library->indexAtSyncHash += "+"; }
     // The main loop's look after a sync, and the frames that lay out what it changed.
     void watch()
@@ -452,6 +467,108 @@ TEST(AppLibraryVersions, AReloadWaitingForItsDownloadFinishesWhenItLandsOrSaysIt
             EXPECT_EQ(w.noticeText(), "Changed on another computer: fetching the newer version…");
         }
     }
+}
+
+// Another computer's Replace puts the open version in the recycle bin and its own design under
+// the name: this tab is told, keeps its folder, and its save asks as over any newer version; a
+// Replace stores it under the name the tab shows, with the other design in the bin.
+TEST(AppLibraryVersions, AVersionReplacedElsewhereIsAnnouncedAndItsSaveAsksAndKeepsTheName)
+{
+    for (const bool emptied : { false, true }) {
+        SCOPED_TRACE(emptied ? "the bin emptied after" : "in the bin");
+        LibraryWindow w;
+        const std::shared_ptr<CloudEntry> other = w.replacedElsewhere(emptied);
+        w.watch();
+        ASSERT_TRUE(sui::testkit::runUntil(w.fixture, [&] { return w.noticeShown(); }));
+        EXPECT_EQ(w.noticeText(), "Changed on another computer");
+        EXPECT_EQ(w.scene().cloudParent, w.threeD) << "the tab did not follow its version into the bin";
+
+        gfx::AlertSink::takeRecords();
+        gfx::AlertSink::pushAnswer(DesignScreen::ConflictReplace);
+        ASSERT_TRUE(w.screen->saveCurrentScene());
+        const auto asked = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(asked.size(), 1u) << "the save asked what becomes of the other design";
+        EXPECT_EQ(asked[0].title, "Changed on another computer");
+        const auto coasters = w.coasters(w.threeD);
+        ASSERT_EQ(coasters.size(), 1u);
+        EXPECT_NE(coasters[0]->GetId(), other->GetId());
+        EXPECT_EQ(w.scene().cloudEntry, coasters[0]);
+        EXPECT_EQ(w.tabs()->getSelectedTabDisplayName(), "Coaster");
+        const std::shared_ptr<CloudEntry> otherNow = w.byId(other->GetId());
+        ASSERT_NE(otherNow, nullptr) << "the other design stays reachable";
+        EXPECT_EQ(libraryParentOf(w.library->index, *otherNow), w.byId(CLOUD_ID_RECYCLE_BIN));
+        EXPECT_TRUE(w.shownFiles(w.threeD, [](const std::string& name) { return name != "Coaster.y3d"; }).empty())
+            << "no file under another name";
+        EXPECT_FALSE(w.noticeShown());
+    }
+}
+
+// Deleted on another computer, into the recycle bin or for good, with nothing in its place: the
+// tab says so with nothing to reload, keeps its folder, and a save stores it there again under its
+// name without a question. Keep mine puts the notice away until the next change.
+TEST(AppLibraryVersions, ADesignDeletedElsewhereIsAnnouncedAndSavedUnderItsName)
+{
+    const std::string folder = outputFolder();
+    for (const bool forGood : { false, true }) {
+        SCOPED_TRACE(forGood ? "deleted for good" : "put in the recycle bin");
+        LibraryWindow w;
+        w.library->index.Move(w.opened, folderOf(w.byId(CLOUD_ID_RECYCLE_BIN)), "Coaster.y3d");
+        if (forGood)
+            w.library->index.Remove(w.byId(w.opened->GetId()));
+        w.synced();
+        w.watch();
+        ASSERT_TRUE(sui::testkit::runUntil(w.fixture, [&] { return w.noticeShown(); }));
+        EXPECT_EQ(w.noticeText(), "Changed on another computer: deleted there");
+        sui::Widget* reload = partOf(w.notice(), "reloadButton");
+        ASSERT_NE(reload, nullptr);
+        EXPECT_FALSE(reload->isReallyVisible()) << "nothing to reload";
+        EXPECT_EQ(w.scene().cloudParent, w.threeD);
+        if (!forGood) {
+            for (const char* theme : { "light", "dark" }) {
+                w.settings->theme = theme;
+                w.screen->changeTheme();
+                ASSERT_TRUE(sui::testkit::runUntil(w.fixture, [&] { return w.noticeShown(); })) << theme;
+                reload = partOf(w.notice(), "reloadButton");
+                EXPECT_FALSE(reload && reload->isReallyVisible()) << theme;
+                EXPECT_TRUE(sui::testkit::screenshot(*w.screen, folder + "/deleted-" + theme + ".png"));
+            }
+            w.settings->theme = "light";
+            w.screen->changeTheme();
+            // Keep mine: the notice goes and the next sync does not bring it back.
+            w.press("keepMineButton");
+            EXPECT_FALSE(w.noticeShown());
+            w.synced();
+            w.watch();
+            EXPECT_FALSE(w.noticeShown());
+        }
+
+        gfx::AlertSink::takeRecords();
+        ASSERT_TRUE(w.screen->saveCurrentScene());
+        EXPECT_TRUE(gfx::AlertSink::takeRecords().empty()) << "nothing to ask: nothing took its place";
+        const auto coasters = w.coasters(w.threeD);
+        ASSERT_EQ(coasters.size(), 1u);
+        EXPECT_EQ(w.scene().cloudEntry, coasters[0]);
+        EXPECT_EQ(w.tabs()->getSelectedTabDisplayName(), "Coaster");
+        EXPECT_FALSE(w.noticeShown());
+    }
+}
+
+// A design this computer deleted itself, from the library page, is no news of another computer
+// when the sync carries the delete; a file another computer saves in its place later is.
+TEST(AppLibraryVersions, ADesignDeletedHereIsNotAnnouncedAsDeletedElsewhere)
+{
+    LibraryWindow w;
+    w.watch();
+    w.library->index.Move(w.opened, folderOf(w.byId(CLOUD_ID_RECYCLE_BIN)), "Coaster.y3d");
+    w.watch();
+    w.synced();
+    w.watch();
+    EXPECT_FALSE(sui::testkit::runUntil(w.fixture, [&] { return w.noticeShown(); }, 300));
+    w.library->index.Add(folderOf(w.threeD)->CreateUserFileChildEntry("Coaster.y3d", 5, "desk-pc", "cccc", nullptr));
+    w.synced();
+    w.watch();
+    EXPECT_TRUE(sui::testkit::runUntil(w.fixture, [&] { return w.noticeShown(); }));
+    EXPECT_EQ(w.noticeText(), "Changed on another computer");
 }
 
 }  // namespace

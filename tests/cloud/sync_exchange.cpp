@@ -3,8 +3,11 @@
 // state.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cloud/Cloud.h"
 #include "cloud/CloudDiff.h"
@@ -41,7 +44,13 @@ protected:
     std::optional<rapidjson::Document> post(Standin& standin, const char* method, const Device& device,
                                             CloudDiff* diff = nullptr)
     {
-        Cloud cloud(filesystem::path(shared.path()), man);
+        return postFrom(shared.path(), standin, method, device, diff);
+    }
+    // The same from a cloud root in `folder`: devices that post at once each have their own.
+    std::optional<rapidjson::Document> postFrom(const std::string& folder, Standin& standin, const char* method,
+                                                const Device& device, CloudDiff* diff = nullptr)
+    {
+        Cloud cloud(filesystem::path(folder), man);
         standin.serve(cloud);
         CloudRequest request(method);
         request.AddParam("email", std::string(kSyncExchangeEmail));
@@ -108,6 +117,50 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
 
     for (const std::string& line : standin.requests())
         EXPECT_NE(line.find("\"signature_ok\": true"), std::string::npos) << line;
+}
+
+// Devices that merge at the same moment each keep what they merged: every file one of them added
+// is in the account's library afterwards, none written over by another's merge.
+TEST_F(CloudSyncExchange, mergesArrivingTogetherAreAllKept)
+{
+    Standin standin({ "--account", std::string(kSyncExchangeEmail).append(":").append(kSyncExchangePassword) },
+                    cloudtest::certificates(), state.path());
+    ASSERT_TRUE(standin.ready());
+    constexpr int kDevices = 8;
+    std::vector<std::unique_ptr<Device>> devices;
+    std::vector<std::unique_ptr<t3dtest::TempDir>> folders;
+    std::vector<CloudDiff> diffs(kDevices);
+    std::vector<std::string> ids;
+    for (int i = 0; i < kDevices; ++i) {
+        devices.push_back(std::make_unique<Device>());
+        folders.push_back(std::make_unique<t3dtest::TempDir>());
+        Device& device = *devices.back();
+        CloudIndex atSync(device.index);
+        auto library = device.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+        std::shared_ptr<CloudEntry> file(static_cast<CloudFolderEntry*>(library.get())
+                                             ->CreateUserFileChildEntry(("box " + std::to_string(i) + ".y3d").c_str(),
+                                                                        10, "test", "aaaa", nullptr));
+        file->RemoveVariable("_loc");
+        ids.push_back(file->GetId());
+        ASSERT_TRUE(device.index.Add(file));
+        diffs[static_cast<size_t>(i)] = CloudIndex::ComputeDiff(atSync, device.index);
+    }
+    std::vector<int> merged(kDevices, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kDevices; ++i)
+        threads.emplace_back([&, i] {
+            const auto reply = postFrom(folders[static_cast<size_t>(i)]->path(), standin,
+                                        "library_compare_index_and_merge", *devices[static_cast<size_t>(i)],
+                                        &diffs[static_cast<size_t>(i)]);
+            merged[static_cast<size_t>(i)] = reply.has_value() && (*reply)["data"]["success"].IsTrue() ? 1 : 0;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const auto lines = standin.libraryLines(kSyncExchangeEmail);
+    for (int i = 0; i < kDevices; ++i) {
+        EXPECT_EQ(merged[static_cast<size_t>(i)], 1) << "device " << i;
+        EXPECT_EQ(lines.count(ids[static_cast<size_t>(i)]), 1u) << "the file of device " << i << " was written over";
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "cloud/CloudLibrary.h"
+#include "cloudui/CloudSaveDialog.h"
+#include "graphics/AlertSink.h"
 #include "sui/TextLabel.h"
 #include "tests/cloud/CloudStandin.h"
 #include "sui/TextField.h"
@@ -133,6 +135,31 @@ TEST(cloudui_openelsewhere, aSignInToALibraryHeldElsewhereShowsItAsSaved)
         library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)), "Boxes");
     EXPECT_TRUE(boxes) << "the library as the first window saved it";
     EXPECT_TRUE(window.save(::testing::UnitTest::GetInstance()->current_test_info()->name(), "signed-in-elsewhere.png"));
+}
+
+// File > Save to library in the second window: the library there takes nothing, so the window
+// stays closed and a message says why, rather than nothing happening at all.
+TEST(cloudui_openelsewhere, saveToLibrarySaysTheLibraryIsOpenInAnotherWindow)
+{
+    FirstWindow first;
+    CloudUiWindow window([&](Cloud& cloud) {
+        cloud.SetWebApi(clouduitest::refusedUrl(), cloudtest::kSecret);
+        std::string shared = cloud.GetCloudFolder().str('/');
+        shared.resize(shared.size() - std::string("/cloud").size());
+        first.open(shared);
+        cloud.Load();
+    });
+    ASSERT_TRUE(first.held);
+    ASSERT_TRUE(window.turnUntil([&] { return window.explorer().libraryPageShown(); }));
+    gfx::AlertSink::takeRecords();
+    window.screen->showSaveToCloudDialog(false);
+    auto* dialog = window.widget<CloudSaveDialog>("cloudSaveDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->IsOpen());
+    const auto said = gfx::AlertSink::takeRecords();
+    ASSERT_EQ(said.size(), 1u) << "nothing said why";
+    EXPECT_EQ(said[0].title, "Save to library");
+    EXPECT_NE(said[0].message.find("open in another window"), std::string::npos) << said[0].message;
 }
 
 }  // namespace

@@ -285,13 +285,25 @@ class Api:
         if not account:
             return library_reply({"msg": "not signed in"}, False, "401")
         diff = p.get("diff") if isinstance(p.get("diff"), dict) else {}
-        library = self.library(account)
         device = p.get("device_hash", "")
+        # Two devices' merges may arrive at once: each reads, changes and writes the whole
+        # library, and one must not write over what the other merged in between.
+        with self.state.lock:
+            library = self.library(account)
+            reply, changed, used = self.merge(library, account, device, p.get("index_hash", ""), diff)
+        # The account's other devices learn at once that there is something to fetch.
+        if self.push and changed:
+            self.push.send_to(account["user_id"], "sync", except_device=device)
+        return library_reply({"diff": reply, "total_space_allowed_bytes": 1 << 30,
+                              "total_space_used_bytes": used})
+
+    def merge(self, library, account, device, named, diff):
+        """Applies a device's changes to the library and saves it; the changes the device lacks,
+        whether the library changed, and the space it takes."""
         # What the device holds now: the index it names by "index_hash" (its last synced index;
         # a new device: the fixed folders a new library starts with) with its own changes. A
         # merge sent again after its reply was lost names the index it named the first time, and
         # is answered from that index again: nothing it missed is left out.
-        named = p.get("index_hash", "")
         base = (library.setdefault("bases", {}).get(device) or {}).get(named)
         if base is None:
             base = library["baselines"].get(device) or self.new_library()["lines"]
@@ -306,12 +318,8 @@ class Api:
         library["baselines"][device] = dict(canonical)
         library["bases"][device] = {named: dict(base)}
         self.state.save(self.library_path(account), library)
-        # The account's other devices learn at once that there is something to fetch.
-        if self.push and canonical != before:
-            self.push.send_to(account["user_id"], "sync", except_device=device)
         used = sum(len(line) for line in canonical.values())
-        return library_reply({"diff": reply, "total_space_allowed_bytes": 1 << 30,
-                              "total_space_used_bytes": used})
+        return reply, canonical != before, used
 
     def change_elsewhere(self, request):
         """A change made on a device the application does not see: applied to the canonical

@@ -1,0 +1,406 @@
+// One library design open in two homes of one account, each the built application on a private X
+// server, against the loopback stand-in of the cloud services. Home B answers Replace to its own
+// save over home A's newer version, which goes to the recycle bin: A is told ("Changed on another
+// computer"), and its Ctrl+S asks Replace / Cancel / Keep both and keeps the name its tab shows,
+// where it made a copy under a new name before. Then another computer puts A's version in the
+// bin, and later deletes it for good: A is told each time and its Ctrl+S stores the design again
+// under its name without a question. Last, with the service gone, B's Ctrl+S over A's design in its
+// place asks the same question offline and keeps the name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cloud/CloudEntry.h"
+#include "cloud/CloudIndex.h"
+#include "tests/app/BoxObj.h"
+#include "tests/cloud/CloudStandin.h"
+#include "tests/e2e/E2eScene.h"
+#include "tests/support/WindowManager.h"
+
+namespace {
+
+using t3dtest::AppSession;
+using t3dtest::WindowBox;
+
+constexpr const char* kReplacedEmail = "two.homes@example.org";
+constexpr const char* kReplacedPassword = "one-coaster-two-homes";
+constexpr const char* kReplacedSuite = "e2e_cloudreplaced";
+constexpr const char* kReplacedSynced = "The library page shows the synchronised library";
+constexpr const char* kReplacedStored = "The design is stored in the library and its upload queued";
+constexpr const char* kReplacedQuestion = "Alert shown: Changed on another computer: \"coaster.y3d\"";
+constexpr const char* kReplacedTold = "The library design coaster.y3d was changed on another computer";
+constexpr const char* kReplacedDeleted = "The library design coaster.y3d was deleted on another computer";
+// The library page at the top of the library: "My designs" in the grid's right column, first row;
+// in it, after the folders "3D" and "Recent downloads", the first file.
+constexpr e2etest::FromRight kMyDesignsCell { 85, 233 };
+constexpr e2etest::FromRight kFirstFileCell { 205, 377 };
+
+bool inRecycleBin(const CloudEntry& entry)
+{
+    const std::string bin = std::string(":") + CLOUD_ID_RECYCLE_BIN;
+    for (const std::string& item : entry.GetPathItems())
+        if (item.size() >= bin.size() && item.compare(item.size() - bin.size(), bin.size(), bin) == 0)
+            return true;
+    return false;
+}
+
+// The user files of index lines (as the service or a home keeps them), by id.
+std::map<std::string, std::shared_ptr<CloudEntry>> userFiles(const std::vector<std::string>& lines)
+{
+    std::map<std::string, std::shared_ptr<CloudEntry>> files;
+    for (const std::string& line : lines)
+        if (std::shared_ptr<CloudEntry> entry = CloudEntry::Deserialize(line); entry && entry->GetType() == UserFile)
+            files[entry->GetId()] = entry;
+    return files;
+}
+
+std::vector<std::string> serviceLines(const cloudtest::Standin& standin)
+{
+    std::vector<std::string> lines;
+    for (const auto& [id, line] : standin.libraryLines(kReplacedEmail))
+        lines.push_back(line);
+    return lines;
+}
+
+// The names of the files outside the recycle bin.
+std::vector<std::string> namesOutsideBin(const std::map<std::string, std::shared_ptr<CloudEntry>>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& [id, entry] : files)
+        if (!inRecycleBin(*entry))
+            names.push_back(entry->GetName());
+    return names;
+}
+
+// The one file named coaster.y3d outside the bin; null unless there is exactly one.
+std::shared_ptr<CloudEntry> theCoaster(const std::map<std::string, std::shared_ptr<CloudEntry>>& files)
+{
+    std::shared_ptr<CloudEntry> found;
+    for (const auto& [id, entry] : files) {
+        if (inRecycleBin(*entry) || entry->GetName() != "coaster.y3d")
+            continue;
+        if (found)
+            return nullptr;
+        found = entry;
+    }
+    return found;
+}
+
+// One home: the application in its own home folder, pointed at the stand-in, whose questions a
+// person answers in the window.
+struct ReplacedHome {
+    ReplacedHome(const cloudtest::Standin& standin, const char* name_) : app(kReplacedSuite), name(name_)
+    {
+        ready = app.displayReady();
+        standin.serveApplication(app);
+        app.setEnv("T3D_SCRIPTED_ALERTS", "0");
+        app.seedFirstStartAnswers(/*libraryPanelOpen=*/true);
+    }
+    std::string shot(const std::string& step)
+    {
+        app.waitForStillScreen();
+        return app.screenshot(std::string(name) + "_" + step);
+    }
+    // The log's length now: a wait from here sees only lines written after.
+    int mark()
+    {
+        app.logText();
+        return static_cast<int>(app.logWatch().size());
+    }
+    bool waitFrom(int from, const std::string& prefix, int budgetMs = 60000)
+    {
+        return app.waitForLogPrefix(prefix, budgetMs, from);
+    }
+    bool saidSince(int from, const std::string& prefix)
+    {
+        app.logText();
+        return app.logWatch().indexOfPrefix(prefix, from) >= 0;
+    }
+    // Ctrl+S over a design changed elsewhere: the question, answered Replace (the focus starts on
+    // the default Keep both; Tab goes round to Replace, the first, and Space presses it).
+    ::testing::AssertionResult saveAndReplace(const std::string& step)
+    {
+        const int from = mark();
+        app.key("ctrl+s");
+        if (!waitFrom(from, kReplacedQuestion, 30000))
+            return ::testing::AssertionFailure() << name << ": no question\n" << app.logText();
+        if (!t3dtest::waitUntil([&] { return t3dtest::mainWindowDimmed(app); }, 30000, 100))
+            return ::testing::AssertionFailure() << name << ": no question over the window";
+        if (shot(step + "_question").empty())
+            return ::testing::AssertionFailure() << name << ": no screenshot";
+        app.key("Tab");
+        app.key("space");
+        if (!waitFrom(from, "Alert answered: 1", 30000))
+            return ::testing::AssertionFailure() << name << ": not answered Replace\n" << app.logText();
+        if (!waitFrom(from, kReplacedStored))
+            return ::testing::AssertionFailure() << name << ": not stored\n" << app.logText();
+        if (!t3dtest::waitUntil([&] { return !t3dtest::mainWindowDimmed(app); }, 30000, 100))
+            return ::testing::AssertionFailure() << name << ": the window stays dimmed";
+        return ::testing::AssertionSuccess();
+    }
+    // Ctrl+S that asks nothing and stores the design.
+    ::testing::AssertionResult plainSave()
+    {
+        const int from = mark();
+        app.key("ctrl+s");
+        if (!waitFrom(from, kReplacedStored))
+            return ::testing::AssertionFailure() << name << ": not stored\n" << app.logText();
+        if (saidSince(from, "Alert shown:"))
+            return ::testing::AssertionFailure() << name << ": asked\n" << app.logText();
+        return ::testing::AssertionSuccess();
+    }
+    // The index lines this home keeps on disk: in the set the account folder's pointer names.
+    std::vector<std::string> savedLines() const
+    {
+        std::string pointer;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(app.sharedFolder(), error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->path().filename() == "current" && it->path().parent_path().filename() == kReplacedEmail)
+                pointer = it->path().string();
+        std::vector<std::string> lines;
+        if (pointer.empty())
+            return lines;
+        std::string generation = t3dtest::TempDir::read(pointer);
+        while (!generation.empty() && generation.back() == '\n')
+            generation.pop_back();
+        const std::string text =
+            t3dtest::TempDir::read(std::filesystem::path(pointer).parent_path().string() + "/" + generation + "/index");
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+    // Opens the library's first design from the top of the library page with double clicks, made
+    // again as a person would while a loaded machine takes them as single clicks.
+    bool openFirstDesign()
+    {
+        const WindowBox w = app.mainWindow();
+        if (!e2etest::openFolderAt(app, w.x + w.w - kMyDesignsCell.dx, w.y + kMyDesignsCell.y))
+            return false;
+        app.waitForStillScreen();
+        // The design is listed once this home has synchronised it, which a push from the
+        // service starts: until then a double click finds nothing there.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const int from = mark();
+            e2etest::doubleClickAt(app, w.x + w.w - kFirstFileCell.dx, w.y + kFirstFileCell.y + (attempt % 3) * 20);
+            if (waitFrom(from, "The library file coaster.y3d opened in a new tab", 10000))
+                return true;
+        }
+        return false;
+    }
+
+    AppSession app;
+    const char* name;
+    bool ready { false };
+};
+
+// What another computer's delete leaves at the service: the file in the recycle bin under its id.
+std::string movedToBin(const std::string& line)
+{
+    CloudIndex index;
+    index.AddSpecialFolders();
+    std::shared_ptr<CloudEntry> entry = CloudEntry::Deserialize(line);
+    auto* bin = dynamic_cast<CloudFolderEntry*>(index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_RECYCLE_BIN)).get());
+    if (!entry || !bin || !index.Add(entry) || !index.Move(entry, bin, entry->GetName().c_str()))
+        return {};
+    std::shared_ptr<CloudEntry> moved = index.FindEntryById(entry);
+    return moved ? moved->GetData() : std::string();
+}
+
+// The requests the stand-in received, in order, for a failure's output.
+std::string requestTrail(const cloudtest::Standin& standin)
+{
+    std::string text;
+    for (const std::string& line : standin.requests())
+        text += line.substr(0, 160) + "\n";
+    return text;
+}
+
+size_t identified(const cloudtest::Standin& standin)
+{
+    size_t n = 0;
+    for (const std::string& line : standin.requests())
+        n += line.find("\"method\": \"push_identify\"") != std::string::npos ? 1 : 0;
+    return n;
+}
+
+TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndItsSaveKeepsTheName)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--account", std::string(kReplacedEmail) + ":" + kReplacedPassword });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+
+    ReplacedHome a(standin, "a");
+    ASSERT_TRUE(a.ready) << "Xvfb did not start";
+    const std::string obj = a.app.scratch().write("coaster.obj", apptest::boxObj(20.0f));
+    a.app.answerDialogs({ "ok:" + obj });
+    ASSERT_TRUE(a.app.start()) << a.app.logText();
+    ReplacedHome b(standin, "b");
+    ASSERT_TRUE(b.ready) << "Xvfb did not start";
+    ASSERT_TRUE(b.app.start()) << b.app.logText();
+    a.app.waitForStillScreen();
+    e2etest::signInFromSidePanel(a.app, kReplacedEmail, kReplacedPassword);
+    b.app.waitForStillScreen();
+    e2etest::signInFromSidePanel(b.app, kReplacedEmail, kReplacedPassword);
+    ASSERT_TRUE(a.app.waitForLog(kReplacedSynced, 90000)) << a.app.logText();
+    ASSERT_TRUE(b.app.waitForLog(kReplacedSynced, 90000)) << b.app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return identified(standin) >= 2; }, 60000))
+        << "both homes did not identify on the push socket";
+
+    // A saves its design to the library as "coaster"; B opens it from its library page.
+    a.app.key("ctrl+o");
+    ASSERT_TRUE(a.app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << a.app.logText();
+    a.app.waitForStillScreen();
+    e2etest::clickInWindow(a.app, e2etest::kFileMenu);
+    a.app.waitForStillScreen();
+    e2etest::clickInWindow(a.app, e2etest::kSaveToLibraryInFileMenu);
+    WindowBox dialog;
+    ASSERT_GT((dialog = a.app.waitForPaintedWindow(e2etest::kSaveWindowTitle)).w, 0)
+        << "the save-to-library window did not open\n" << a.app.logText();
+    a.app.waitForStillScreen();
+    e2etest::typeInto(a.app, dialog.x + e2etest::kNameField.x, dialog.y + e2etest::kNameField.y, "coaster");
+    a.app.click(dialog.x + e2etest::kSaveButton.x, dialog.y + e2etest::kSaveButton.y);
+    ASSERT_TRUE(a.app.waitForLog(kReplacedStored)) << a.app.logText();
+    std::shared_ptr<CloudEntry> first;
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return (first = theCoaster(userFiles(serviceLines(standin)))) != nullptr; }, 60000))
+        << "the design did not reach the service\n" << a.app.logText();
+    ASSERT_TRUE(b.openFirstDesign()) << b.app.logText() << requestTrail(standin);
+    EXPECT_FALSE(b.shot("opened").empty());
+
+    // A saves a new version; B is told, and its own save answered Replace puts A's version in the
+    // recycle bin and B's design in its place.
+    ASSERT_TRUE(a.plainSave());
+    std::shared_ptr<CloudEntry> aVersion;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            aVersion = theCoaster(userFiles(serviceLines(standin)));
+            return aVersion && aVersion->GetId() != first->GetId();
+        },
+        60000))
+        << "A's new version did not reach the service\n" << a.app.logText();
+    ASSERT_TRUE(b.app.waitForLog(kReplacedTold, 60000)) << b.app.logText();
+    EXPECT_FALSE(b.shot("told").empty());
+    ASSERT_TRUE(b.saveAndReplace("replace"));
+    std::shared_ptr<CloudEntry> bVersion;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const auto files = userFiles(serviceLines(standin));
+            bVersion = theCoaster(files);
+            const auto binned = files.find(aVersion->GetId());
+            return bVersion && bVersion->GetId() != aVersion->GetId() && binned != files.end()
+                && inRecycleBin(*binned->second);
+        },
+        60000))
+        << "B's Replace did not reach the service\n" << b.app.logText();
+
+    // A is told, where it showed nothing; its save asks, and Replace keeps the name.
+    ASSERT_TRUE(a.app.waitForLog(kReplacedTold, 60000)) << "A was not told\n" << a.app.logText();
+    EXPECT_FALSE(a.shot("told_replaced").empty());
+    ASSERT_TRUE(a.saveAndReplace("after_replace"));
+    std::shared_ptr<CloudEntry> aAgain;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const auto files = userFiles(serviceLines(standin));
+            aAgain = theCoaster(files);
+            const auto binned = files.find(bVersion->GetId());
+            return aAgain && aAgain->GetId() != bVersion->GetId() && binned != files.end()
+                && inRecycleBin(*binned->second);
+        },
+        60000))
+        << "A's Replace did not reach the service\n" << a.app.logText();
+    EXPECT_EQ(namesOutsideBin(userFiles(serviceLines(standin))), std::vector<std::string> { "coaster.y3d" })
+        << "a file under another name";
+    EXPECT_FALSE(a.shot("replaced_back").empty());
+
+    // Another computer puts A's version in the bin: A is told, and its save stores the design
+    // again under its name, asking nothing.
+    {
+        const std::string line = standin.libraryLines(kReplacedEmail).at(aAgain->GetId());
+        const std::string binned = movedToBin(line);
+        ASSERT_FALSE(binned.empty());
+        const int from = a.mark();
+        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }, { line }));
+        ASSERT_TRUE(a.waitFrom(from, kReplacedDeleted)) << "A was not told of the delete\n" << a.app.logText();
+    }
+    EXPECT_FALSE(a.shot("told_binned").empty());
+    ASSERT_TRUE(a.plainSave());
+    std::shared_ptr<CloudEntry> aThird;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            aThird = theCoaster(userFiles(serviceLines(standin)));
+            return aThird && aThird->GetId() != aAgain->GetId();
+        },
+        60000))
+        << "A's save after the delete did not reach the service\n" << a.app.logText();
+
+    // Deleted for good there: told again, and saved again under its name.
+    {
+        const std::string line = standin.libraryLines(kReplacedEmail).at(aThird->GetId());
+        const int from = a.mark();
+        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, {}, { line }));
+        ASSERT_TRUE(a.waitFrom(from, kReplacedDeleted)) << "A was not told of the delete\n" << a.app.logText();
+    }
+    EXPECT_FALSE(a.shot("told_deleted").empty());
+    ASSERT_TRUE(a.plainSave());
+    std::shared_ptr<CloudEntry> aLast;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            aLast = theCoaster(userFiles(serviceLines(standin)));
+            return aLast && aLast->GetId() != aThird->GetId();
+        },
+        60000))
+        << "A's save after the delete did not reach the service\n" << a.app.logText();
+    EXPECT_EQ(namesOutsideBin(userFiles(serviceLines(standin))), std::vector<std::string> { "coaster.y3d" })
+        << "a file under another name";
+
+    // B has A's latest in its place. The service goes away; B's save offline still asks, and
+    // Replace keeps the name.
+    // B, whose version went to the bin at A's Replace, has seen some of A's versions come and go,
+    // as its syncs fell. One more sync, asked for now that the service holds A's latest, brings
+    // that one: B says it was changed on another computer.
+    {
+        const int from = b.mark();
+        ASSERT_TRUE(standin.push("sync"));
+        ASSERT_TRUE(b.waitFrom(from, kReplacedSynced)) << b.app.logText() << requestTrail(standin);
+        b.app.logText();
+        const t3dtest::LogWatch& log = b.app.logWatch();
+        int told = -1;
+        int deleted = -1;
+        for (int at = 0; at < static_cast<int>(log.size()); ++at) {
+            if (log.line(at) == kReplacedTold)
+                told = at;
+            else if (log.line(at) == kReplacedDeleted)
+                deleted = at;
+        }
+        ASSERT_GT(told, deleted) << "B does not show A's latest version in its design's place\n" << b.app.logText();
+    }
+    EXPECT_FALSE(b.shot("told_latest").empty());
+    standin.stop();
+    ASSERT_TRUE(b.saveAndReplace("offline"));
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const auto held = theCoaster(userFiles(b.savedLines()));
+            return held && held->GetId() != aLast->GetId() && held->HasVariable("_loc");
+        },
+        30000))
+        << "B did not keep its version under the name\n" << b.app.logText() << [&] {
+               std::string text = "A's latest: " + aLast->GetId() + "\n";
+               for (const auto& [id, entry] : userFiles(b.savedLines()))
+                   text += "B holds " + id + " " + entry->GetName() + (inRecycleBin(*entry) ? " in the bin" : "") + "\n";
+               return text;
+           }();
+    EXPECT_EQ(namesOutsideBin(userFiles(b.savedLines())), std::vector<std::string> { "coaster.y3d" })
+        << "a file under another name";
+    EXPECT_FALSE(b.shot("offline_saved").empty());
+
+    EXPECT_EQ(a.app.quit(), 0) << a.app.logText();
+    EXPECT_EQ(b.app.quit(), 0) << b.app.logText();
+}
+
+}  // namespace
