@@ -56,6 +56,10 @@ void _StateMachine::PostRequest(const CloudRequest& request)
         session.progressHook = &_StateMachine::progressFunction;
         session.progressUser = this;
         session.cancel = &abort;
+        // A sync reply lists every entry a library changed, a whole library on a new computer:
+        // a large one arrives into a file in the account's private folder instead of memory.
+        session.maxReplyBytes = kLibraryReplyLimit;
+        session.spillFolder = cloud.GetCloudFolder().str('/');
         HandleResponse(cloud.Perform(session));
     });
 }
@@ -76,7 +80,7 @@ int _StateMachine::ParseResponse(const platform::HttpReply& reply, bool login, b
             return kTlsFailed;
         return reply.error == platform::HttpReply::Error::NoConnection ? kNoConnection : kTransportFailed;
     }
-    if (!outsidejson::parse(document, reply.body) || !document.IsObject())
+    if (!outsidejson::parse(document, reply.text()) || !document.IsObject())
         return kUnusableReply;
     if (login) {
         auto success = document.FindMember("success");

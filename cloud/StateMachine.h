@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 #include <memory>
@@ -30,6 +31,10 @@ public:
     // The secure connection to the web API failed: its certificate was refused, or the TLS
     // handshake. Like no connection at all, the library goes on offline.
     static constexpr int kTlsFailed = -17;
+
+    // The longest reply a library request may bring: some twelve million entries, far beyond any
+    // real library, while an endless reply still ends with an error and nothing applied.
+    static constexpr std::size_t kLibraryReplyLimit = std::size_t(1) << 30;
 
     explicit _StateMachine(Cloud& cloud);
     virtual ~_StateMachine();
