@@ -267,6 +267,18 @@ void removeOtherGenerations(const std::string& folder, const std::string& curren
     }
 }
 
+// Removes the sets a new current one replaces: every other generation, or the files of the older
+// layout when the library had no generation before it.
+void removeReplacedSets(const std::string& folder, const std::string& current, bool hadGeneration)
+{
+    if (hadGeneration) {
+        removeOtherGenerations(folder, current);
+        return;
+    }
+    for (const char* file : kSetFiles)
+        ::unlink((folder + "/" + file).c_str());
+}
+
 // What the pointer file names: the generation, or empty with `valid` false when the file
 // exists but names nothing usable (then no generation folder may be taken for a leftover).
 // Beside another window's writer the set named may be replaced and removed between reading the
@@ -375,15 +387,17 @@ public:
         return queuedBytes;
     }
     // After the last lines: the files synced and closed, "state" written into the set's folder,
-    // the folder synced, the pointer switched to the set. True when all of it succeeded.
+    // the folder synced, the pointer switched to the set, then the sets it replaces removed
+    // (freeing a large library's files takes the disk a while). True when the set became current.
     std::future<bool> commit(std::string folderPath, StateMaker state, std::string pointer, std::string name,
-                             std::string base)
+                             std::string base, bool replacesGeneration)
     {
         std::future<bool> result;
         {
             std::lock_guard lock(mutex);
             result = done.get_future();
             committing = true;
+            hadGeneration = replacesGeneration;
             commitArgs = { std::move(folderPath), std::move(state), std::move(pointer), std::move(name), std::move(base) };
         }
         wake.notify_all();
@@ -441,8 +455,10 @@ private:
         }
         ok = ok && writeNewFile(path + "/state", state(hashes[0], hashes[1])) && syncFolder(path)
             && replacePointer(pointer, name + "\n");
-        if (ok)
+        if (ok) {
             syncFolder(base);
+            removeReplacedSets(base, name, hadGeneration);
+        }
         done.set_value(ok);
     }
 
@@ -455,6 +471,7 @@ private:
     size_t queuedBytes { 0 };
     bool stopping { false };
     bool committing { false };
+    bool hadGeneration { false };
     std::tuple<std::string, StateMaker, std::string, std::string, std::string> commitArgs;
     std::promise<bool> done;
     std::thread thread;
@@ -517,7 +534,7 @@ bool CloudLibrary::IsPreparingSyncRequest() const
 
 bool CloudLibrary::isPreparingState()
 {
-    return IsApplyingSync() && ContinueSyncApply(kSyncApplySlice);
+    return IsApplyingSync() && ContinueSyncApply(syncTurnBudget);
 }
 
 void CloudLibrary::BeginSyncApply(bool first)
@@ -539,7 +556,7 @@ void CloudLibrary::BeginSyncRequest()
     syncApply->indexRevision = index.Revision();
     syncApply->atSyncRevision = indexAtSync.Revision();
     // A small library's request goes out in this very turn.
-    ContinueSyncApply(kSyncApplySlice);
+    ContinueSyncApply(syncTurnBudget);
 }
 
 bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
@@ -758,7 +775,7 @@ bool CloudLibrary::StepSyncApply(bool wait)
             [head, numbers, linkedHash](const std::string& indexHash, const std::string& atSyncHash) {
                 return head + indexHash + "\n" + (linkedHash.empty() ? atSyncHash : linkedHash) + "\n" + numbers;
             },
-            (folder / kCurrentFile).str('/'), work.name, folder.str('/'));
+            (folder / kCurrentFile).str('/'), work.name, folder.str('/'), !generation.empty());
         work.phase = SyncApply::Commit;
         return false;
     }
@@ -1158,16 +1175,10 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
 
 void CloudLibrary::AdoptGeneration(const std::string& name)
 {
-    const std::string previous = generation;
+    // After a set's writer this finds nothing left to remove.
+    removeReplacedSets(folder.str('/'), name, !generation.empty());
     generation = name;
     savedAtSyncHash = indexAtSyncHash;
-    if (!previous.empty()) {
-        removeOtherGenerations(folder.str('/'), name);
-    } else {
-        // The older layout's files are replaced by the first generation.
-        for (const char* file : kSetFiles)
-            ::unlink((folder / file).str('/').c_str());
-    }
 }
 
 std::string CloudLibrary::StateNumbers() const
@@ -1405,7 +1416,7 @@ void CloudLibrary::ProcessEvents()
             RequestSync();
         }
         if (IsPreparingSyncRequest())
-            ContinueSyncApply(kSyncApplySlice);
+            ContinueSyncApply(syncTurnBudget);
     } else if (syncTimerArmed && timerDue < now) {
         syncTimerArmed = false;
         RequestSync();

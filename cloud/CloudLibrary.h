@@ -192,8 +192,9 @@ public:
     bool TakeSyncAppliedInParts() { return std::exchange(syncAppliedInParts, false); }
     // How many changes or lines a part takes between looks at the clock; tests make it small.
     size_t syncApplyChunk { 64 };
-    // What one main-loop turn gives that work.
+    // What one main-loop turn gives that work; tests give it none (one part a turn).
     static constexpr std::chrono::microseconds kSyncApplySlice { 8000 };
+    std::chrono::microseconds syncTurnBudget { kSyncApplySlice };
 
     // Accessors kept for the cloud root, the push socket and the shell.
     Cloud& GetCloud() const { return cloud; }

@@ -47,7 +47,7 @@ void _StateMachine::PostRequest(const CloudRequest& request)
         return;
     std::string text = request.ToString();
     const unsigned long long number = ++posted;
-    requests->add_task([this, number, text = std::move(text)] {
+    requests->add_task([this, number, text = std::move(text), limit = replyLimitBytes, spillAbove = replySpillBytes] {
         if (number <= droppedUpTo)
             return;
         platform::HttpRequest session;
@@ -57,8 +57,9 @@ void _StateMachine::PostRequest(const CloudRequest& request)
         session.progressUser = this;
         session.cancel = &abort;
         // A sync reply lists every entry a library changed, a whole library on a new computer:
-        // a large one arrives into a file in the account's private folder instead of memory.
-        session.maxReplyBytes = kLibraryReplyLimit;
+        // a large one arrives into a file in the cloud's private folder instead of memory.
+        session.maxReplyBytes = limit;
+        session.spillAboveBytes = spillAbove;
         session.spillFolder = cloud.GetCloudFolder().str('/');
         HandleResponse(cloud.Perform(session));
     });

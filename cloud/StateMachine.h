@@ -32,10 +32,6 @@ public:
     // handshake. Like no connection at all, the library goes on offline.
     static constexpr int kTlsFailed = -17;
 
-    // The longest reply a library request may bring: some twelve million entries, far beyond any
-    // real library, while an endless reply still ends with an error and nothing applied.
-    static constexpr std::size_t kLibraryReplyLimit = std::size_t(1) << 30;
-
     explicit _StateMachine(Cloud& cloud);
     virtual ~_StateMachine();
     _StateMachine(const _StateMachine&) = delete;
@@ -59,6 +55,14 @@ public:
     const std::string& message() const { return msg; }
 
     std::atomic<bool> abort { false };
+
+    // The longest reply a request may bring: a gigabyte, some twelve million entries of a sync
+    // reply, far beyond any real library, while an endless reply still ends with an error and
+    // nothing applied. A reply longer than replySpillBytes (a whole library on a new computer)
+    // goes on arriving into an unnamed file of the cloud folder instead of memory. Read when a
+    // request is posted; tests make them small.
+    std::size_t replyLimitBytes { std::size_t(1) << 30 };
+    std::size_t replySpillBytes { std::size_t(8) << 20 };
 
     // Raises the abort flag and joins the worker: the running transfer ends at once and queued
     // requests are dropped; later posts do nothing. A derived machine calls it first in its
