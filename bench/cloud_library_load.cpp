@@ -28,6 +28,15 @@
 // "Time" runs from the library read to the last set saved ("synchronised"); "longest_turn_ms"
 // is the longest turn; "above_empty_mb" the peak memory above that of the same process before
 // the library was read (an empty start).
+// What the same library costs a second computer of the account, whose first sync brings it whole:
+// the merge's reply (every line an addition, about 83 MB of JSON) is parsed as the request worker
+// parses it, then applied and saved a part per turn. The reply is made beforehand, outside the
+// time.
+//   SecondComputerReplyFromFile   the reply as it now arrives: into an unnamed file, read through
+//                                 a mapping
+//   SecondComputerReplyInMemory   the baseline: the same reply held in memory, as a reply under
+//                                 the former 64 MB cap was
+// "Time" runs from the reply's end to the set saved; "above_empty_mb" as above.
 // Compare them in one run (the wall time, "Time", is what a user waits):
 //   bench_cloud_library_load --benchmark_repetitions=5
 // "text_mb" is the size of the index file, "files_mb" the size of both files read.
@@ -38,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -55,6 +65,7 @@
 #include "cloud/CloudIndex.h"
 #include "cloud/CloudLibrary.h"
 #include "cloud/ICloudMan.h"
+#include "platform/HttpClient.h"
 #include "core/CloudUtils.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
@@ -425,6 +436,142 @@ void SignInSyncOneStep(benchmark::State& state)
     });
 }
 BENCHMARK(SignInSyncOneStep)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The merge reply that brings the saved library whole to a new computer, written into an unnamed
+// file of `folder`; its descriptor and size.
+int wholeLibraryReply(const std::string& folder, size_t& size)
+{
+    const std::string library = home() + "/cloud/" + kEmail;
+    std::string generation;
+    std::ifstream(library + "/current") >> generation;
+    const std::string indexFile = library + "/" + generation + "/index";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    std::string text = R"({"success":true,"data":{"success":true,"status_code":"200","total_space_allowed_bytes":1073741824,)"
+                       R"("total_space_used_bytes":0,"diff":{"additions":[)";
+    std::ifstream in(indexFile, std::ios::binary);
+    bool first = true;
+    size = 0;
+    const auto flush = [&] {
+        size += text.size();
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        text.clear();
+        return written;
+    };
+    for (std::string line; std::getline(in, line);) {
+        text += first ? "\"" : ",\"";
+        first = false;
+        // Index lines hold no quote, backslash or control character.
+        text += line;
+        text += '"';
+        if (text.size() > (1u << 20) && !flush())
+            return -1;
+    }
+    text += R"(],"deletions":[],"moves":[]}}})";
+    if (!flush())
+        return -1;
+    return fd;
+}
+
+// A new computer's library taking the reply: parsed as the request worker parses it, then taken
+// and applied a part per turn.
+template <class MakeReply>
+void measureSecondComputer(benchmark::State& state, const MakeReply& makeReply)
+{
+    if (!haveHome(state))
+        return;
+    LoadFigures total;
+    double aboveEmpty = 0;
+    double replyMb = 0;
+    for (auto _ : state) {
+        LoadFigures figures;
+        const bool ran = loadInChild(
+            [&] {
+                LoadFigures measured;
+                const double empty = residentMegabytes();
+                char pattern[] = "/tmp/t3d-bench-second-XXXXXX";
+                const char* made = ::mkdtemp(pattern);
+                if (!made)
+                    return measured;
+                const std::string second = made;
+                size_t size = 0;
+                const int fd = wholeLibraryReply(second, size);
+                if (fd < 0)
+                    return measured;
+                {
+                    SilentCloudMan man;
+                    Cloud cloud { filesystem::path(second), man };
+                    const std::shared_ptr<CloudLibrary> library = cloud.AddLibrary(kEmail, 1);
+                    library->SetSignedInOnce();
+                    library->firstSyncDone = true;
+                    const double before = processSeconds();
+                    const auto start = Clock::now();
+                    {
+                        platform::HttpReply reply;
+                        makeReply(reply, fd, size);
+                        // The request worker's part, then the main thread's turns.
+                        // (The syncing state's own request fails at once here, having no
+                        // service: its worker is let go before the reply is handled.)
+                        library->stateMachine.ChangeState(&CloudLibraryStates::syncing);
+                        library->stateMachine.Shutdown();
+                        CloudLibraryStates::syncing.HandleResponse(*library, reply);
+                    }
+                    const auto timed = [&](const auto& call) {
+                        const auto turnStart = Clock::now();
+                        call();
+                        measured.longestTurnMs = std::max(measured.longestTurnMs, secondsSince(turnStart) * 1000.0);
+                        ++measured.turns;
+                    };
+                    timed([&] { library->onResponseTaken(); });
+                    bool more = true;
+                    while (more)
+                        timed([&] { more = library->isPreparingState(); });
+                    measured.seconds = secondsSince(start);
+                    measured.processor = processSeconds() - before;
+                    measured.peakMb = peakMegabytes() - empty;
+                    measured.loaded = library->lastResult == 0 && library->index.size() > 1000000;
+                    measured.turns = static_cast<double>(size) / (1024.0 * 1024.0);
+                    library->StopThreads();
+                }
+                std::filesystem::remove_all(second);
+                return measured;
+            },
+            figures);
+        if (!ran || !figures.loaded) {
+            state.SkipWithError("the reply was not applied");
+            return;
+        }
+        state.SetIterationTime(figures.seconds);
+        total.processor += figures.processor;
+        aboveEmpty = std::max(aboveEmpty, figures.peakMb);
+        total.longestTurnMs = std::max(total.longestTurnMs, figures.longestTurnMs);
+        replyMb = figures.turns;
+    }
+    state.counters["process_cpu_s"] = total.processor;
+    state.counters["above_empty_mb"] = aboveEmpty;
+    state.counters["longest_turn_ms"] = total.longestTurnMs;
+    state.counters["reply_mb"] = replyMb;
+}
+
+void SecondComputerReplyFromFile(benchmark::State& state)
+{
+    measureSecondComputer(state, [](platform::HttpReply& reply, int fd, size_t size) {
+        reply.status = 200;
+        reply.spilledBody = std::make_shared<platform::SpilledBody>(::dup(fd), size);
+    });
+}
+BENCHMARK(SecondComputerReplyFromFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SecondComputerReplyInMemory(benchmark::State& state)
+{
+    measureSecondComputer(state, [](platform::HttpReply& reply, int fd, size_t size) {
+        reply.status = 200;
+        reply.body.resize(size);
+        benchmark::DoNotOptimize(::pread(fd, reply.body.data(), size, 0));
+    });
+}
+BENCHMARK(SecondComputerReplyInMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The two index files of the saved library.
 std::vector<std::string> indexFiles()
