@@ -26,8 +26,9 @@
 //   SignInSyncOneStep the baseline: the same work in one main-thread step per road, as the
 //                    sign-in did it before (the whole index made into one string to hash it)
 // "Time" runs from the library read to the last set saved ("synchronised"); "longest_turn_ms"
-// is the longest turn; "above_empty_mb" the peak memory above that of the same process before
-// the library was read (an empty start).
+// is the longest turn; "turns" counts them, most of them calls that find the work waiting for the
+// writer or the disk and return at once; "above_empty_mb" the peak memory above that of the same
+// process before the library was read (an empty start).
 // What the same library costs a second computer of the account, whose first sync brings it whole:
 // the merge's reply (every line an addition, about 83 MB of JSON) is parsed as the request worker
 // parses it, then applied and saved a part per turn. The reply is made beforehand, outside the

@@ -1415,7 +1415,10 @@ void CloudLibrary::ProcessEvents()
             retryArmed = false;
             RequestSync();
         }
-        if (IsPreparingSyncRequest())
+        // A state queued to take over from the syncing one (a sign-out) comes first: no request
+        // is posted behind the drain that makes way for it.
+        const StateMachine<CloudLibrary>::State* queued = stateMachine.queuedState.load();
+        if (IsPreparingSyncRequest() && (!queued || !queued->IsPreemptive()))
             ContinueSyncApply(syncTurnBudget);
     } else if (syncTimerArmed && timerDue < now) {
         syncTimerArmed = false;

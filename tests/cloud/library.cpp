@@ -815,3 +815,32 @@ TEST_F(CloudLibrarySync, aSyncReplyBeyondMemoryArrivesThroughAFileWithinItsLimit
 }
 
 }  // namespace
+
+namespace {
+
+// A sign-out while the merge request is being made ready ends that work: no request is sent,
+// nothing is applied, and the next sign-in's sync is the only merge the service sees.
+TEST_F(CloudLibrarySync, signingOutWhileTheRequestIsMadeReadySendsNothing)
+{
+    ASSERT_TRUE(signIn());
+    for (int i = 0; i < 30; ++i)
+        addFolder(library->index, ("Set " + std::to_string(i)).c_str());
+    const std::string agreed = library->indexAtSync.ToString();
+    const size_t merges = requestsOf("library_compare_index_and_merge").size();
+    library->syncApplyChunk = 1;
+    library->syncTurnBudget = std::chrono::microseconds(0);
+    library->Sync(false);
+    ASSERT_TRUE(pumpUntil([&] { return library->IsPreparingSyncRequest(); }));
+    library->LogOut(false);
+    ASSERT_TRUE(pumpUntilState(&states::disconnected));
+    EXPECT_FALSE(library->IsPreparingSyncRequest());
+    EXPECT_EQ(library->indexAtSync.ToString(), agreed);
+
+    // The worker takes requests in order: a merge posted behind the sign-out would be seen
+    // before the next sign-in's.
+    library->syncTurnBudget = CloudLibrary::kSyncApplySlice;
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(requestsOf("library_compare_index_and_merge").size(), merges + 1);
+}
+
+}  // namespace
