@@ -437,6 +437,11 @@ void Application::mainLoop()
         cloud->ProcessEvents();
         designScreen->watchOpenLibraryDesigns();
     }, [this] {
+        // A sync made ready or applied a part per turn takes every turn until it is done.
+        for (const auto& library : cloud->GetLibraries()) {
+            if (library->IsApplyingSync() || library->IsPreparingSyncRequest())
+                return uint64_t { 0 };
+        }
         const bool busy = cloud->GetTaskQueue().queuedCount() > 0 || platform::transfersRecentlyActive(kTransferResultGrace);
         return busy ? kBusyStepPaceMs : kRestStepPaceMs;
     });

@@ -17,6 +17,27 @@
 //                    nothing parsed or kept; the least any load does
 //   ReadLinesOnly    the same read line by line through the stream
 //   ParseLinesOnly   the same with each line parsed into an entry that is dropped at once
+// What the sign-in's sync then costs the main thread, in the same kind of process, over the
+// library just read (firstSyncDone not yet set, as the sign-in of the issue found it): the
+// first-form exchange's set written, the merge request made ready (this device's diff and the
+// index's hash), the merge's reply (nothing changed elsewhere) applied and its set written.
+//   SignInSyncInParts the library's way: each road a part per main-loop turn (kSyncApplySlice),
+//                    the turns run back to back as the application runs them while the work lasts
+//   SignInSyncOneStep the baseline: the same work in one main-thread step per road, as the
+//                    sign-in did it before (the whole index made into one string to hash it)
+// "Time" runs from the library read to the last set saved ("synchronised"); "longest_turn_ms"
+// is the longest turn; "turns" counts them, most of them calls that find the work waiting for the
+// writer or the disk and return at once; "above_empty_mb" the peak memory above that of the same
+// process before the library was read (an empty start).
+// What the same library costs a second computer of the account, whose first sync brings it whole:
+// the merge's reply (every line an addition, about 83 MB of JSON) is parsed as the request worker
+// parses it, then applied and saved a part per turn. The reply is made beforehand, outside the
+// time.
+//   SecondComputerReplyFromFile   the reply as it now arrives: into an unnamed file, read through
+//                                 a mapping
+//   SecondComputerReplyInMemory   the baseline: the same reply held in memory, as a reply under
+//                                 the former 64 MB cap was
+// "Time" runs from the reply's end to the set saved; "above_empty_mb" as above.
 // Compare them in one run (the wall time, "Time", is what a user waits):
 //   bench_cloud_library_load --benchmark_repetitions=5
 // "text_mb" is the size of the index file, "files_mb" the size of both files read.
@@ -27,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -44,6 +66,7 @@
 #include "cloud/CloudIndex.h"
 #include "cloud/CloudLibrary.h"
 #include "cloud/ICloudMan.h"
+#include "platform/HttpClient.h"
 #include "core/CloudUtils.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
@@ -284,6 +307,272 @@ void LoadInBackground(benchmark::State& state)
         true);
 }
 BENCHMARK(LoadInBackground)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The resident memory of this process now, in megabytes.
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Reads the library in a fresh process, then times `sync` (handed the library and a way to time
+// one main-loop turn) from the end of the read to its end.
+template <class Sync>
+void measureSync(benchmark::State& state, const Sync& sync)
+{
+    if (!haveHome(state))
+        return;
+    LoadFigures total;
+    double aboveEmpty = 0;
+    for (auto _ : state) {
+        LoadFigures figures;
+        const bool ran = loadInChild(
+            [&] {
+                LoadFigures measured;
+                // The empty start: the process before any library is read (the peak so far is
+                // the parent's, which the child was forked from).
+                const double empty = residentMegabytes();
+                SilentCloudMan man;
+                Cloud cloud { filesystem::path(home()), man };
+                const std::shared_ptr<CloudLibrary> library = cloud.AddLibrary(kEmail, 1);
+                if (!library || library->index.size() == 0)
+                    return measured;
+                const auto timed = [&](const auto& call) {
+                    const auto turnStart = Clock::now();
+                    call();
+                    measured.longestTurnMs = std::max(measured.longestTurnMs, secondsSince(turnStart) * 1000.0);
+                    ++measured.turns;
+                };
+                const double before = processSeconds();
+                const auto start = Clock::now();
+                sync(*library, timed);
+                measured.seconds = secondsSince(start);
+                measured.processor = processSeconds() - before;
+                measured.peakMb = peakMegabytes() - empty;
+                measured.loaded = library->firstSyncDone && !library->IsApplyingSync();
+                return measured;
+            },
+            figures);
+        if (!ran || !figures.loaded) {
+            state.SkipWithError("the library did not load or sync");
+            return;
+        }
+        state.SetIterationTime(figures.seconds);
+        total.processor += figures.processor;
+        aboveEmpty = std::max(aboveEmpty, figures.peakMb);
+        total.longestTurnMs = std::max(total.longestTurnMs, figures.longestTurnMs);
+        total.turns += figures.turns;
+    }
+    state.counters["process_cpu_s"] = total.processor;
+    state.counters["above_empty_mb"] = aboveEmpty;
+    state.counters["longest_turn_ms"] = total.longestTurnMs;
+    state.counters["turns"] = total.turns;
+}
+
+// The first-form exchange found changes on both sides: the first sync is done, and the merge
+// follows.
+void takeFirstFormReply(CloudLibrary& library)
+{
+    library.firstSyncDone = true;
+    library.hasRemoteChanges = true;
+    library.hasLocalChanges = true;
+    library.remoteDiff.clear();
+}
+
+void SignInSyncInParts(benchmark::State& state)
+{
+    measureSync(state, [](CloudLibrary& library, const auto& timed) {
+        const auto turns = [&] {
+            bool more = true;
+            while (more)
+                timed([&] { more = library.ContinueSyncApply(CloudLibrary::kSyncApplySlice); });
+        };
+        takeFirstFormReply(library);
+        timed([&] { library.BeginSyncApply(true); });
+        turns();
+        // The merge request: made ready, then posted (this cloud has no service: it fails
+        // on the request worker, unseen).
+        timed([&] { library.BeginSyncRequest(); });
+        while (library.IsPreparingSyncRequest())
+            timed([&] { library.ContinueSyncApply(CloudLibrary::kSyncApplySlice); });
+        // The merge's reply: nothing changed elsewhere.
+        library.remoteDiff.clear();
+        library.hasRemoteChanges = false;
+        timed([&] { library.BeginSyncApply(false); });
+        turns();
+    });
+}
+BENCHMARK(SignInSyncInParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SignInSyncOneStep(benchmark::State& state)
+{
+    measureSync(state, [](CloudLibrary& library, const auto& timed) {
+        takeFirstFormReply(library);
+        // The first sync's save, then the first-form state's exit.
+        timed([&] { library.Save(false); });
+        timed([&] {
+            library.indexAtSyncHash = CloudUtils::GetHexSha1(library.indexAtSync.ToString(false));
+            library.Save(false);
+        });
+        // The merge state's entry.
+        std::string newIndexHash;
+        timed([&] {
+            library.localDiff = CloudIndex::ComputeDiff(library.indexAtSync, library.index);
+            newIndexHash = CloudUtils::GetHexSha1(library.index.ToString(true));
+        });
+        benchmark::DoNotOptimize(newIndexHash);
+        // Its exit.
+        library.remoteDiff.clear();
+        library.hasRemoteChanges = false;
+        timed([&] {
+            library.index.ApplyDiff(library.remoteDiff);
+            library.indexAtSync.ApplyDiff(library.localDiff);
+            library.indexAtSync.ApplyDiff(library.remoteDiff);
+            library.indexAtSyncHash = CloudUtils::GetHexSha1(library.indexAtSync.ToString(false));
+            library.Save(false);
+        });
+    });
+}
+BENCHMARK(SignInSyncOneStep)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The merge reply that brings the saved library whole to a new computer, written into an unnamed
+// file of `folder`; its descriptor and size.
+int wholeLibraryReply(const std::string& folder, size_t& size)
+{
+    const std::string library = home() + "/cloud/" + kEmail;
+    std::string generation;
+    std::ifstream(library + "/current") >> generation;
+    const std::string indexFile = library + "/" + generation + "/index";
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    std::string text = R"({"success":true,"data":{"success":true,"status_code":"200","total_space_allowed_bytes":1073741824,)"
+                       R"("total_space_used_bytes":0,"diff":{"additions":[)";
+    std::ifstream in(indexFile, std::ios::binary);
+    bool first = true;
+    size = 0;
+    const auto flush = [&] {
+        size += text.size();
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        text.clear();
+        return written;
+    };
+    for (std::string line; std::getline(in, line);) {
+        text += first ? "\"" : ",\"";
+        first = false;
+        // Index lines hold no quote, backslash or control character.
+        text += line;
+        text += '"';
+        if (text.size() > (1u << 20) && !flush())
+            return -1;
+    }
+    text += R"(],"deletions":[],"moves":[]}}})";
+    if (!flush())
+        return -1;
+    return fd;
+}
+
+// A new computer's library taking the reply: parsed as the request worker parses it, then taken
+// and applied a part per turn.
+template <class MakeReply>
+void measureSecondComputer(benchmark::State& state, const MakeReply& makeReply)
+{
+    if (!haveHome(state))
+        return;
+    LoadFigures total;
+    double aboveEmpty = 0;
+    double replyMb = 0;
+    for (auto _ : state) {
+        LoadFigures figures;
+        const bool ran = loadInChild(
+            [&] {
+                LoadFigures measured;
+                const double empty = residentMegabytes();
+                char pattern[] = "/tmp/t3d-bench-second-XXXXXX";
+                const char* made = ::mkdtemp(pattern);
+                if (!made)
+                    return measured;
+                const std::string second = made;
+                size_t size = 0;
+                const int fd = wholeLibraryReply(second, size);
+                if (fd < 0)
+                    return measured;
+                {
+                    SilentCloudMan man;
+                    Cloud cloud { filesystem::path(second), man };
+                    const std::shared_ptr<CloudLibrary> library = cloud.AddLibrary(kEmail, 1);
+                    library->SetSignedInOnce();
+                    library->firstSyncDone = true;
+                    const double before = processSeconds();
+                    const auto start = Clock::now();
+                    {
+                        platform::HttpReply reply;
+                        makeReply(reply, fd, size);
+                        // The request worker's part, then the main thread's turns.
+                        // (The syncing state's own request fails at once here, having no
+                        // service: its worker is let go before the reply is handled.)
+                        library->stateMachine.ChangeState(&CloudLibraryStates::syncing);
+                        library->stateMachine.Shutdown();
+                        CloudLibraryStates::syncing.HandleResponse(*library, reply);
+                    }
+                    const auto timed = [&](const auto& call) {
+                        const auto turnStart = Clock::now();
+                        call();
+                        measured.longestTurnMs = std::max(measured.longestTurnMs, secondsSince(turnStart) * 1000.0);
+                        ++measured.turns;
+                    };
+                    timed([&] { library->onResponseTaken(); });
+                    bool more = true;
+                    while (more)
+                        timed([&] { more = library->isPreparingState(); });
+                    measured.seconds = secondsSince(start);
+                    measured.processor = processSeconds() - before;
+                    measured.peakMb = peakMegabytes() - empty;
+                    measured.loaded = library->lastResult == 0 && library->index.size() > 1000000;
+                    measured.turns = static_cast<double>(size) / (1024.0 * 1024.0);
+                    library->StopThreads();
+                }
+                std::filesystem::remove_all(second);
+                return measured;
+            },
+            figures);
+        if (!ran || !figures.loaded) {
+            state.SkipWithError("the reply was not applied");
+            return;
+        }
+        state.SetIterationTime(figures.seconds);
+        total.processor += figures.processor;
+        aboveEmpty = std::max(aboveEmpty, figures.peakMb);
+        total.longestTurnMs = std::max(total.longestTurnMs, figures.longestTurnMs);
+        replyMb = figures.turns;
+    }
+    state.counters["process_cpu_s"] = total.processor;
+    state.counters["above_empty_mb"] = aboveEmpty;
+    state.counters["longest_turn_ms"] = total.longestTurnMs;
+    state.counters["reply_mb"] = replyMb;
+}
+
+void SecondComputerReplyFromFile(benchmark::State& state)
+{
+    measureSecondComputer(state, [](platform::HttpReply& reply, int fd, size_t size) {
+        reply.status = 200;
+        reply.spilledBody = std::make_shared<platform::SpilledBody>(::dup(fd), size);
+    });
+}
+BENCHMARK(SecondComputerReplyFromFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SecondComputerReplyInMemory(benchmark::State& state)
+{
+    measureSecondComputer(state, [](platform::HttpReply& reply, int fd, size_t size) {
+        reply.status = 200;
+        reply.body.resize(size);
+        benchmark::DoNotOptimize(::pread(fd, reply.body.data(), size, 0));
+    });
+}
+BENCHMARK(SecondComputerReplyInMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The two index files of the saved library.
 std::vector<std::string> indexFiles()

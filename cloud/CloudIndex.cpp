@@ -1018,21 +1018,54 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
 CloudDiff CloudIndex::ComputeDiff(CloudIndex& atSync, CloudIndex& current)
 {
     CloudDiff diff;
-    for (const auto& c : current.sets->byId) {
-        if (isLocalFile(*c))
-            continue;
-        std::shared_ptr<CloudEntry> before = atSync.FindEntryById(c);
-        if (!before)
-            diff.additions.push_back(c);
-        else if (!sameLine(*before, *c))
-            diff.moves.push_back(c);
-    }
-    for (const auto& a : atSync.sets->byId) {
-        std::shared_ptr<CloudEntry> now = current.FindEntryById(a);
-        if (!now || isLocalFile(*now))
-            diff.deletions.push_back(a);
-    }
+    std::string nextId;
+    ComputeDiffPart(atSync, current, diff, nextId, SIZE_MAX);
     return diff;
+}
+
+bool CloudIndex::ComputeDiffPart(const CloudIndex& atSync, const CloudIndex& current, CloudDiff& diff, std::string& nextId,
+                                 size_t count)
+{
+    // Both sets are in id order: one walk over the two side by side finds each id in both, in
+    // the order a look-up per entry would list them (additions and moves in the order of the
+    // working index, deletions in that of the index at sync).
+    const IdSet& now = current.sets->byId;
+    const IdSet& before = atSync.sets->byId;
+    const auto less = now.key_comp();
+    auto c = now.begin();
+    auto a = before.begin();
+    if (!nextId.empty()) {
+        const std::shared_ptr<CloudEntry> key = CloudEntry::CreateEmptyEntry(nextId.c_str());
+        c = now.lower_bound(key);
+        a = before.lower_bound(key);
+    }
+    while (c != now.end() || a != before.end()) {
+        const bool onlyNow = a == before.end() || (c != now.end() && less(*c, *a));
+        const bool onlyBefore = !onlyNow && (c == now.end() || less(*a, *c));
+        if (count == 0) {
+            nextId = onlyNow ? (*c)->id : (*a)->id;
+            return false;
+        }
+        --count;
+        if (onlyNow) {
+            if (!isLocalFile(**c))
+                diff.additions.push_back(*c);
+            ++c;
+        } else if (onlyBefore) {
+            diff.deletions.push_back(*a);
+            ++a;
+        } else {
+            // A file of this device not uploaded yet is none of the server's.
+            if (isLocalFile(**c))
+                diff.deletions.push_back(*a);
+            else if (!sameLine(**a, **c))
+                diff.moves.push_back(*c);
+            ++a;
+            ++c;
+        }
+    }
+    nextId.clear();
+    return true;
 }
 
 void CloudIndex::ApplyDiff(CloudDiff& diff)

@@ -68,6 +68,12 @@ public:
                      const std::atomic<bool>* stop = nullptr, CloudUtils::HexSha1Builder* bytesDigest = nullptr);
 
     static CloudDiff ComputeDiff(CloudIndex& atSync, CloudIndex& current);
+    // ComputeDiff a part at a time: up to `count` more ids of either index are compared and their
+    // changes appended to `diff`, from the id `nextId` on (empty: from the first). `nextId`
+    // becomes the id where the next part goes on; true once both ends are reached. Either index
+    // changed between the parts makes the diff wrong: it is then begun again.
+    static bool ComputeDiffPart(const CloudIndex& atSync, const CloudIndex& current, CloudDiff& diff, std::string& nextId,
+                                size_t count);
     void ApplyDiff(CloudDiff& diff);
 
     // Where a diff applied a part at a time has got to. The diff's lists must not change

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -145,6 +146,40 @@ bool writeNewFile(const std::string& file, const std::string& text)
     return true;
 }
 
+// Writes an index's lines into a new file of a generation folder, as ToString joins them but a
+// block at a time: a library's text is never held whole. Its SHA-1 goes to `sha1` when given.
+bool writeIndexFile(const std::string& file, const CloudIndex& index, std::string* sha1)
+{
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        SDL_Log("Cannot open file %s (%s): %d", file.c_str(), "wb", errno);
+        return false;
+    }
+    constexpr size_t kLinesPerBlock = 8192;
+    CloudUtils::HexSha1Builder digest;
+    std::string block;
+    std::string nextId;
+    bool first = true;
+    bool done = false;
+    bool written = true;
+    while (written && !done) {
+        block.clear();
+        done = index.AppendLines(block, nextId, first, kLinesPerBlock, false);
+        if (sha1)
+            digest.add(block);
+        written = writeAll(descriptor, block);
+    }
+    written = written && ::fsync(descriptor) == 0;
+    const int error = errno;
+    if (::close(descriptor) != 0 || !written) {
+        SDL_Log("Cannot write file %s: %d", file.c_str(), written ? errno : error);
+        return false;
+    }
+    if (sha1)
+        *sha1 = digest.finish();
+    return true;
+}
+
 // Replaces the small pointer file through a unique temporary renamed into place, private to
 // the user whatever the umask.
 bool replacePointer(const std::string& file, const std::string& text)
@@ -232,6 +267,18 @@ void removeOtherGenerations(const std::string& folder, const std::string& curren
     }
 }
 
+// Removes the sets a new current one replaces: every other generation, or the files of the older
+// layout when the library had no generation before it.
+void removeReplacedSets(const std::string& folder, const std::string& current, bool hadGeneration)
+{
+    if (hadGeneration) {
+        removeOtherGenerations(folder, current);
+        return;
+    }
+    for (const char* file : kSetFiles)
+        ::unlink((folder + "/" + file).c_str());
+}
+
 // What the pointer file names: the generation, or empty with `valid` false when the file
 // exists but names nothing usable (then no generation folder may be taken for a leftover).
 // Beside another window's writer the set named may be replaced and removed between reading the
@@ -292,11 +339,21 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
 // ---- a sync applied a part per turn ----
 
 // Writes the two index files of a new set on its own thread, in the order the main thread hands
-// it their lines, then syncs them, writes "state" and switches the pointer: every wait on the
-// disk (a write held back while the disk catches up, the syncs) happens there.
+// it their lines, hashing what it writes, then syncs them, writes "state" and switches the
+// pointer: every wait on the disk (a write held back while the disk catches up, the syncs) and
+// the hashing of the text happen there. An index at sync linked from the last set has no file
+// here.
 class CloudLibrary::SetFilesWriter {
 public:
-    SetFilesWriter(int indexFile, int atSyncFile) : files { indexFile, atSyncFile }, thread([this] { run(); }) {}
+    // What "state" holds once the hashes of the two files written are known.
+    using StateMaker = std::function<std::string(const std::string& indexHash, const std::string& atSyncHash)>;
+
+    SetFilesWriter(int indexFile, int atSyncFile) : files { indexFile, atSyncFile }
+    {
+        for (auto& digest : digests)
+            digest = std::make_unique<CloudUtils::HexSha1Builder>();
+        thread = std::thread([this] { run(); });
+    }
     ~SetFilesWriter()
     {
         {
@@ -314,7 +371,7 @@ public:
     SetFilesWriter& operator=(const SetFilesWriter&) = delete;
 
     // Lines for the file (0: index, 1: index at sync); an empty text with `restart` empties the
-    // file first.
+    // file and its hash first.
     void add(int file, std::string lines, bool restart = false)
     {
         {
@@ -330,20 +387,24 @@ public:
         return queuedBytes;
     }
     // After the last lines: the files synced and closed, "state" written into the set's folder,
-    // the folder synced, the pointer switched to the set. True when all of it succeeded.
-    std::future<bool> commit(std::string folderPath, std::string state, std::string pointer, std::string name,
-                             std::string base)
+    // the folder synced, the pointer switched to the set, then the sets it replaces removed
+    // (freeing a large library's files takes the disk a while). True when the set became current.
+    std::future<bool> commit(std::string folderPath, StateMaker state, std::string pointer, std::string name,
+                             std::string base, bool replacesGeneration)
     {
         std::future<bool> result;
         {
             std::lock_guard lock(mutex);
             result = done.get_future();
             committing = true;
+            hadGeneration = replacesGeneration;
             commitArgs = { std::move(folderPath), std::move(state), std::move(pointer), std::move(name), std::move(base) };
         }
         wake.notify_all();
         return result;
     }
+    // The hash of the text handed for the file, once the commit's result is ready.
+    const std::string& hash(int file) const { return hashes[file]; }
 
 private:
     struct Lines {
@@ -366,8 +427,13 @@ private:
                 queuedBytes -= next.text.size();
             }
             const int descriptor = files[next.file];
-            if (next.restart)
+            if (next.restart) {
+                digests[next.file] = std::make_unique<CloudUtils::HexSha1Builder>();
                 ok = ok && ::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0;
+            }
+            // The text is hashed even when it cannot be written: the library's hashes follow its
+            // indexes whether or not the set is saved.
+            digests[next.file]->add(next.text);
             if (ok && !writeAll(descriptor, next.text)) {
                 SDL_Log("Cannot write the library's new set: %d", errno);
                 ok = false;
@@ -378,25 +444,35 @@ private:
             return;
         const auto [path, state, pointer, name, base] = commitArgs;
         lock.unlock();
+        for (int i = 0; i < 2; ++i)
+            hashes[i] = digests[i]->finish();
         for (int& descriptor : files) {
+            if (descriptor < 0)
+                continue;
             ok = ::fsync(descriptor) == 0 && ok;
             ok = ::close(descriptor) == 0 && ok;
             descriptor = -1;
         }
-        ok = ok && writeNewFile(path + "/state", state) && syncFolder(path) && replacePointer(pointer, name + "\n");
-        if (ok)
+        ok = ok && writeNewFile(path + "/state", state(hashes[0], hashes[1])) && syncFolder(path)
+            && replacePointer(pointer, name + "\n");
+        if (ok) {
             syncFolder(base);
+            removeReplacedSets(base, name, hadGeneration);
+        }
         done.set_value(ok);
     }
 
     int files[2];
+    std::unique_ptr<CloudUtils::HexSha1Builder> digests[2];
+    std::string hashes[2];
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::deque<Lines> queue;
     size_t queuedBytes { 0 };
     bool stopping { false };
     bool committing { false };
-    std::tuple<std::string, std::string, std::string, std::string, std::string> commitArgs;
+    bool hadGeneration { false };
+    std::tuple<std::string, StateMaker, std::string, std::string, std::string> commitArgs;
     std::promise<bool> done;
     std::thread thread;
 };
@@ -405,21 +481,33 @@ private:
 constexpr size_t kWriterBacklog = 32u << 20;
 
 struct CloudLibrary::SyncApply {
-    enum Phase { IndexChanges, AtSyncLocal, AtSyncRemote, AtSyncCopy, OpenSet, WriteIndex, WriteAtSync, Commit };
+    enum Phase {
+        // A merge request made ready: this device's changes and the working index's hash.
+        LocalDiff, RequestHash,
+        // A reply applied and the new set written.
+        IndexChanges, AtSyncLocal, AtSyncRemote, AtSyncCopy, OpenSet, WriteIndex, WriteAtSync, Commit
+    };
 
     Phase phase { IndexChanges };
     bool first { false };
+    // The work makes a merge request ready instead of applying a reply.
+    bool request { false };
     CloudIndex::DiffProgress progress;
     std::string copyFrom;
     bool copyStarted { false };
+    // The index at sync was changed by this work: its file is written, not linked.
+    bool atSyncChanged { false };
     // The new set: its generation folder and the writer of its files; without them (no set may
-    // be written) the lines are only hashed.
+    // be written) the lines are only hashed, here.
     std::string name;
     std::string path;
     std::unique_ptr<SetFilesWriter> writer;
+    bool atSyncLinked { false };
     std::string nextId;
     bool firstLine { true };
+    // The revisions of both indexes when the lines or the diff were begun.
     uint64_t indexRevision { 0 };
+    uint64_t atSyncRevision { 0 };
     std::unique_ptr<CloudUtils::HexSha1Builder> digest;
     std::string lines;
     std::string indexHash;
@@ -434,12 +522,41 @@ CloudLibrary::~CloudLibrary()
     AbandonSyncApply();
 }
 
+bool CloudLibrary::IsApplyingSync() const
+{
+    return syncApply && !syncApply->request;
+}
+
+bool CloudLibrary::IsPreparingSyncRequest() const
+{
+    return syncApply && syncApply->request;
+}
+
+bool CloudLibrary::isPreparingState()
+{
+    return IsApplyingSync() && ContinueSyncApply(syncTurnBudget);
+}
+
 void CloudLibrary::BeginSyncApply(bool first)
 {
     AbandonSyncApply();
     syncAppliedInParts = false;
     syncApply = std::make_unique<SyncApply>();
     syncApply->first = first;
+}
+
+void CloudLibrary::BeginSyncRequest()
+{
+    AbandonSyncApply();
+    syncAppliedInParts = false;
+    localDiff.clear();
+    syncApply = std::make_unique<SyncApply>();
+    syncApply->request = true;
+    syncApply->phase = SyncApply::LocalDiff;
+    syncApply->indexRevision = index.Revision();
+    syncApply->atSyncRevision = indexAtSync.Revision();
+    // A small library's request goes out in this very turn.
+    ContinueSyncApply(syncTurnBudget);
 }
 
 bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
@@ -449,8 +566,9 @@ bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
     const auto due = std::chrono::steady_clock::now() + budget;
     do {
         if (StepSyncApply(false)) {
+            const bool applied = !syncApply->request;
             syncApply.reset();
-            syncAppliedInParts = true;
+            syncAppliedInParts = applied;
             return false;
         }
     } while (!syncApply->waited && std::chrono::steady_clock::now() < due);
@@ -459,7 +577,8 @@ bool CloudLibrary::ContinueSyncApply(std::chrono::microseconds budget)
 
 void CloudLibrary::FinishSyncApply()
 {
-    if (!syncApply)
+    // A request being made ready applies nothing: a save or a sign-out need not wait for it.
+    if (!IsApplyingSync())
         return;
     while (!StepSyncApply(true)) {
     }
@@ -474,7 +593,10 @@ void CloudLibrary::AbandonSyncApply()
     SyncApply& work = *syncApply;
     // A set whose switch already started is waited for: once current, it is this library's.
     if (work.committed.valid()) {
-        if (work.committed.get())
+        const bool ok = work.committed.get();
+        if (!work.atSyncLinked)
+            indexAtSyncHash = work.writer->hash(1);
+        if (ok)
             AdoptGeneration(work.name);
         else
             removeGeneration(work.path);
@@ -496,15 +618,19 @@ void CloudLibrary::OpenSyncSet()
         SDL_Log("Cannot create folder %s: %d", work.path.c_str(), errno);
         return;
     }
+    // An index at sync this work left as the last set saved it is linked from that set, as a
+    // save of the index and state links it: the same bytes, neither made nor written again.
+    const std::string atSyncPath = work.path + "/index_at_sync";
+    work.atSyncLinked = !work.atSyncChanged && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash
+        && ::link(SavedFilePath("index_at_sync").str('/').c_str(), atSyncPath.c_str()) == 0;
     int files[2] = { -1, -1 };
-    const char* names[2] = { "index", "index_at_sync" };
-    for (int i = 0; i < 2; ++i) {
-        const std::string filePath = work.path + "/" + names[i];
-        files[i] = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string paths[2] = { work.path + "/index", atSyncPath };
+    for (int i = 0; i < (work.atSyncLinked ? 1 : 2); ++i) {
+        files[i] = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (files[i] < 0)
-            SDL_Log("Cannot open file %s (%s): %d", filePath.c_str(), "wb", errno);
+            SDL_Log("Cannot open file %s (%s): %d", paths[i].c_str(), "wb", errno);
     }
-    if (files[0] >= 0 && files[1] >= 0) {
+    if (files[0] >= 0 && (files[1] >= 0 || work.atSyncLinked)) {
         work.writer = std::make_unique<SetFilesWriter>(files[0], files[1]);
         return;
     }
@@ -512,6 +638,7 @@ void CloudLibrary::OpenSyncSet()
         if (descriptor >= 0)
             ::close(descriptor);
     }
+    work.atSyncLinked = false;
     removeGeneration(work.path);
 }
 
@@ -527,13 +654,48 @@ bool CloudLibrary::StepSyncApply(bool wait)
         work.waited = true;
         return true;
     };
+    // Lines go to the writer, which hashes them; without one they are hashed here.
     const auto hand = [&](int file) {
-        work.digest->add(work.lines);
         if (work.writer)
             work.writer->add(file, std::move(work.lines));
+        else
+            work.digest->add(work.lines);
         work.lines.clear();
     };
+    // Either index changed since the request's work began (the user went on working, a load
+    // was taken): the diff and the hash start again, so that they tell of one moment.
+    const auto requestRestarted = [&] {
+        if (index.Revision() == work.indexRevision && indexAtSync.Revision() == work.atSyncRevision)
+            return false;
+        localDiff.clear();
+        work.nextId.clear();
+        work.phase = SyncApply::LocalDiff;
+        work.indexRevision = index.Revision();
+        work.atSyncRevision = indexAtSync.Revision();
+        return true;
+    };
     switch (work.phase) {
+    case SyncApply::LocalDiff:
+        if (requestRestarted())
+            return false;
+        if (!CloudIndex::ComputeDiffPart(indexAtSync, index, localDiff, work.nextId, chunk))
+            return false;
+        work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+        work.firstLine = true;
+        work.phase = SyncApply::RequestHash;
+        return false;
+    case SyncApply::RequestHash: {
+        if (requestRestarted())
+            return false;
+        const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, true);
+        work.digest->add(work.lines);
+        work.lines.clear();
+        if (!done)
+            return false;
+        hasLocalChanges = !localDiff.empty();
+        CloudLibraryStates::syncing.PostRequest(*this, work.digest->finish());
+        return true;
+    }
     case SyncApply::IndexChanges:
         if (!index.ApplyDiffPart(remoteDiff, work.progress, chunk))
             return false;
@@ -548,13 +710,17 @@ bool CloudLibrary::StepSyncApply(bool wait)
         }
         return false;
     case SyncApply::AtSyncLocal:
-    case SyncApply::AtSyncRemote:
-        if (!indexAtSync.ApplyDiffPart(work.phase == SyncApply::AtSyncLocal ? localDiff : remoteDiff, work.progress, chunk))
+    case SyncApply::AtSyncRemote: {
+        CloudDiff& changes = work.phase == SyncApply::AtSyncLocal ? localDiff : remoteDiff;
+        work.atSyncChanged = work.atSyncChanged || !changes.empty();
+        if (!indexAtSync.ApplyDiffPart(changes, work.progress, chunk))
             return false;
         work.progress = {};
         work.phase = work.phase == SyncApply::AtSyncLocal ? SyncApply::AtSyncRemote : SyncApply::OpenSet;
         return false;
+    }
     case SyncApply::AtSyncCopy:
+        work.atSyncChanged = true;
         if (indexAtSync.InitWithNonLocalEntriesPart(index, work.copyFrom, work.copyStarted, chunk))
             work.phase = SyncApply::OpenSet;
         return false;
@@ -564,7 +730,8 @@ bool CloudLibrary::StepSyncApply(bool wait)
         work.nextId.clear();
         work.firstLine = true;
         work.indexRevision = index.Revision();
-        // Without a set to write, only the index at sync's hash is wanted.
+        // Without a set to write, only the index at sync's hash is wanted; a linked index at
+        // sync keeps its hash.
         work.phase = work.writer ? SyncApply::WriteIndex : SyncApply::WriteAtSync;
         return false;
     case SyncApply::WriteIndex: {
@@ -573,7 +740,6 @@ bool CloudLibrary::StepSyncApply(bool wait)
         // The working index may change between the parts (the user goes on working): its
         // file is started again, so that the set never holds a mixture of two moments.
         if (index.Revision() != work.indexRevision) {
-            work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
             work.nextId.clear();
             work.firstLine = true;
             work.indexRevision = index.Revision();
@@ -583,7 +749,6 @@ bool CloudLibrary::StepSyncApply(bool wait)
         hand(0);
         if (!done)
             return false;
-        work.indexHash = std::exchange(work.digest, std::make_unique<CloudUtils::HexSha1Builder>())->finish();
         work.nextId.clear();
         work.firstLine = true;
         work.phase = SyncApply::WriteAtSync;
@@ -592,15 +757,25 @@ bool CloudLibrary::StepSyncApply(bool wait)
     case SyncApply::WriteAtSync: {
         if (writerBehind())
             return false;
-        const bool done = indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
-        hand(1);
+        const bool done = work.atSyncLinked || indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
+        if (!work.atSyncLinked)
+            hand(1);
         if (!done)
             return false;
-        indexAtSyncHash = work.digest->finish();
-        if (!work.writer)
+        if (!work.writer) {
+            indexAtSyncHash = work.digest->finish();
             return true;
-        work.committed = work.writer->commit(work.path, StateText(work.indexHash), (folder / kCurrentFile).str('/'),
-                                             work.name, folder.str('/'));
+        }
+        // "state" is made on the writer once it has hashed both files.
+        const std::string head = StateHead();
+        const std::string numbers = StateNumbers();
+        const std::string linkedHash = work.atSyncLinked ? indexAtSyncHash : std::string();
+        work.committed = work.writer->commit(
+            work.path,
+            [head, numbers, linkedHash](const std::string& indexHash, const std::string& atSyncHash) {
+                return head + indexHash + "\n" + (linkedHash.empty() ? atSyncHash : linkedHash) + "\n" + numbers;
+            },
+            (folder / kCurrentFile).str('/'), work.name, folder.str('/'), !generation.empty());
         work.phase = SyncApply::Commit;
         return false;
     }
@@ -610,6 +785,8 @@ bool CloudLibrary::StepSyncApply(bool wait)
             return false;
         }
         const bool ok = work.committed.get();
+        if (!work.atSyncLinked)
+            indexAtSyncHash = work.writer->hash(1);
         work.writer.reset();
         if (ok) {
             AdoptGeneration(work.name);
@@ -998,19 +1175,13 @@ bool CloudLibrary::Save(bool indexAndStateOnly)
 
 void CloudLibrary::AdoptGeneration(const std::string& name)
 {
-    const std::string previous = generation;
+    // After a set's writer this finds nothing left to remove.
+    removeReplacedSets(folder.str('/'), name, !generation.empty());
     generation = name;
     savedAtSyncHash = indexAtSyncHash;
-    if (!previous.empty()) {
-        removeOtherGenerations(folder.str('/'), name);
-    } else {
-        // The older layout's files are replaced by the first generation.
-        for (const char* file : kSetFiles)
-            ::unlink((folder / file).str('/').c_str());
-    }
 }
 
-std::string CloudLibrary::StateText(const std::string& indexHash) const
+std::string CloudLibrary::StateNumbers() const
 {
     // An eighth line, which earlier versions do not read, keeps a pending check after an unsure
     // merge across a restart.
@@ -1019,7 +1190,12 @@ std::string CloudLibrary::StateText(const std::string& indexHash) const
                   static_cast<unsigned long long>(totalSpaceAllowedBytes),
                   static_cast<unsigned long long>(totalSpaceUsedBytes), static_cast<unsigned long long>(lastSyncTime),
                   resyncNeeded ? "1\n" : "");
-    return SavedPasswordLine() + "\n" + indexHash + "\n" + indexAtSyncHash + "\n" + numbers;
+    return numbers;
+}
+
+std::string CloudLibrary::StateText(const std::string& indexHash) const
+{
+    return StateHead() + indexHash + "\n" + indexAtSyncHash + "\n" + StateNumbers();
 }
 
 bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOnly)
@@ -1030,8 +1206,8 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
         SDL_Log("Cannot create folder %s: %d", nextPath.c_str(), errno);
         return false;
     }
-    const std::string indexText = index.ToString(false);
-    if (!writeNewFile((next / "index").str('/'), indexText)) {
+    std::string indexHash;
+    if (!writeIndexFile((next / "index").str('/'), index, &indexHash)) {
         removeGeneration(nextPath);
         return false;
     }
@@ -1039,11 +1215,11 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
     const bool unchanged = indexAndStateOnly && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash;
     const bool linked = unchanged
         && ::link(SavedFilePath("index_at_sync").str('/').c_str(), (next / "index_at_sync").str('/').c_str()) == 0;
-    if (!linked && !writeNewFile((next / "index_at_sync").str('/'), indexAtSync.ToString())) {
+    if (!linked && !writeIndexFile((next / "index_at_sync").str('/'), indexAtSync, nullptr)) {
         removeGeneration(nextPath);
         return false;
     }
-    const std::string state = StateText(CloudUtils::GetHexSha1(indexText));
+    const std::string state = StateText(indexHash);
     if (!writeNewFile((next / "state").str('/'), state) || !syncFolder(nextPath)) {
         removeGeneration(nextPath);
         return false;
@@ -1053,14 +1229,16 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
 
 void CloudLibrary::Reset(bool all)
 {
-    AbandonSyncApply();
+    // A request being made ready begins again by itself on the indexes as they are now.
+    if (IsApplyingSync())
+        AbandonSyncApply();
     if (all) {
         index = CloudIndex();
         index.AddSpecialFolders();
         pendingUploads = 0;
     }
     indexAtSync = CloudIndex();
-    indexAtSyncHash = CloudUtils::GetHexSha1(indexAtSync.ToString());
+    indexAtSyncHash = indexAtSync.Sha1(false);
     firstSyncDone = false;
     lastSyncTime = 0;
     totalSpaceUsedBytes = 0;
@@ -1237,6 +1415,11 @@ void CloudLibrary::ProcessEvents()
             retryArmed = false;
             RequestSync();
         }
+        // A state queued to take over from the syncing one (a sign-out) comes first: no request
+        // is posted behind the drain that makes way for it.
+        const StateMachine<CloudLibrary>::State* queued = stateMachine.queuedState.load();
+        if (IsPreparingSyncRequest() && (!queued || !queued->IsPreemptive()))
+            ContinueSyncApply(syncTurnBudget);
     } else if (syncTimerArmed && timerDue < now) {
         syncTimerArmed = false;
         RequestSync();
@@ -1254,6 +1437,9 @@ void CloudLibrary::StopThreads()
 void CloudLibrary::onStateChanged(StateMachine<CloudLibrary>::State* previous)
 {
     replyApplied = false;
+    // A merge request still being made ready is not sent once its syncing state is left.
+    if (IsPreparingSyncRequest())
+        AbandonSyncApply();
     cloud.GetCloudMan().OnLibraryStateChanged(*this, previous);
 }
 
@@ -1278,11 +1464,15 @@ void CloudLibrary::onResponseTaken()
         return;
     ApplyReply(*reply);
     replyApplied = true;
-    // A succeeded sync's changes are applied and saved a part per turn before its next state.
+    // A succeeded sync's changes are applied and saved a part per turn before its next state,
+    // as is the set of a first-form exchange that leads to a merge (it keeps the first sync done).
     const auto* current = stateMachine.GetCurrentState();
-    if (reply->syncReply && reply->succeeded
-        && (current == &CloudLibraryStates::syncing || current == &CloudLibraryStates::firstSyncing))
-        BeginSyncApply(current == &CloudLibraryStates::firstSyncing);
+    const bool first = current == &CloudLibraryStates::firstSyncing;
+    if (reply->syncReply && (reply->succeeded || (first && reply->firstSyncDone))
+        && (current == &CloudLibraryStates::syncing || first))
+        BeginSyncApply(first);
+    else if (reply->firstSyncDone)
+        Save(false);
 }
 
 void CloudLibrary::onResponseDiscarded()
@@ -1345,10 +1535,10 @@ void CloudLibrary::ApplyReply(CloudLibraryReply& reply)
     }
     if (reply.autoLoginOff)
         SetAutoLogin(false);
-    if (reply.firstSyncDone) {
+    // The first-form exchange's set is written a part per turn when the reply is taken (see
+    // onResponseTaken): the first sync's save goes with that of its exit.
+    if (reply.firstSyncDone)
         firstSyncDone = true;
-        Save(false);
-    }
     if (reply.flushed) {
         // The server forgot what this device held; the next first sync sends the whole working
         // index as additions and receives everything the server has.

@@ -164,29 +164,39 @@ public:
     // Whether the state change in progress applied a reply (a preempted request's is dropped).
     bool IsReplyApplied() const { return replyApplied; }
 
-    // ---- A sync's changes, applied and saved a part per main-loop turn ----------------------------
-    // A sync reply of hundreds of thousands of entries takes seconds to apply, hash and save:
-    // done in one turn it would stand the window still. A succeeded sync starts that work when
-    // its reply is taken, and the state machine holds the next state until it is done.
+    // ---- A sync made ready, applied and saved a part per main-loop turn -----------------------
+    // A library of hundreds of thousands of entries takes seconds to compare with its index at
+    // sync, to hash and to save, and a sync reply of that size as long to apply: done in one turn
+    // it would stand the window still. The merge request is made ready in parts before it is
+    // posted; a sync reply taken starts the work of applying and saving it, and the state
+    // machine holds the next state until it is done.
     //
     // Starts applying remoteDiff (and, after a merge, localDiff to the index at sync) as a
     // syncing state's exit does, then writing the new set: `first` for the first-form exchange.
     void BeginSyncApply(bool first);
-    bool IsApplyingSync() const { return syncApply != nullptr; }
+    bool IsApplyingSync() const;
+    // Starts making the merge request ready: this device's changes since the last sync
+    // (localDiff) and the working index's hash; the request is posted once they are made, in
+    // this turn when that takes no longer than one part. An index changed meanwhile starts them
+    // again. Left unfinished, the work ends with the syncing state.
+    void BeginSyncRequest();
+    bool IsPreparingSyncRequest() const;
     // Does one part of that work, for about `budget` (always some of it); true while some is left.
     bool ContinueSyncApply(std::chrono::microseconds budget);
-    // Does what is left of it at once: a save or a sign-out does not wait for the turns.
+    // Does what is left of applying a reply at once: a save or a sign-out does not wait for the
+    // turns. A request being made ready is left to its turns: it applies nothing.
     void FinishSyncApply();
     // Called by the state machine while it holds a taken reply's next state: one more part of
     // the work; true while some is left.
-    bool isPreparingState() { return syncApply && ContinueSyncApply(kSyncApplySlice); }
+    bool isPreparingState();
     // True once, after the work above applied and saved a sync: the syncing state's exit then
     // has nothing left to do.
     bool TakeSyncAppliedInParts() { return std::exchange(syncAppliedInParts, false); }
     // How many changes or lines a part takes between looks at the clock; tests make it small.
     size_t syncApplyChunk { 64 };
-    // What one main-loop turn gives that work.
+    // What one main-loop turn gives that work; tests give it none (one part a turn).
     static constexpr std::chrono::microseconds kSyncApplySlice { 8000 };
+    std::chrono::microseconds syncTurnBudget { kSyncApplySlice };
 
     // Accessors kept for the cloud root, the push socket and the shell.
     Cloud& GetCloud() const { return cloud; }
@@ -372,8 +382,11 @@ private:
     void ArmRetry();
     // What a save checks before it writes a new set: false (logged) when none may be written.
     bool MayWriteSet();
-    // The "state" file of a set whose index has the given hash.
+    // The "state" file of a set whose index has the given hash: its head (the password line),
+    // the two hashes and its numbers.
     std::string StateText(const std::string& indexHash) const;
+    static std::string StateHead() { return SavedPasswordLine() + "\n"; }
+    std::string StateNumbers() const;
     // The generation `name` has become current: older sets go.
     void AdoptGeneration(const std::string& name);
     // One part of the sync's work; true once it is all done. With `wait` a part that would wait

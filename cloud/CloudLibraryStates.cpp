@@ -93,18 +93,27 @@ CloudLibraryState* LoginState::HandleResponse(CloudLibrary& library, const platf
 
 void SyncingState::Enter(CloudLibrary& library)
 {
+    if (first) {
+        library.localDiff.clear();
+        library.hasLocalChanges = false;
+        PostRequest(library, std::string());
+        return;
+    }
+    // The diff and the index's hash take seconds for a large library: they are made a part per
+    // main-loop turn, and PostRequest then sends them.
+    library.BeginSyncRequest();
+}
+
+void SyncingState::PostRequest(CloudLibrary& library, const std::string& newIndexHash)
+{
     CloudRequest request(first ? "library_compare_index" : "library_compare_index_and_merge");
     request.AddLibraryMethodParams(library);
     request.AddParam("device_name", library.cloud.GetDeviceName());
     request.AddParam("index_hash", library.indexAtSyncHash);
-    if (first) {
-        library.localDiff.clear();
-    } else {
-        library.localDiff = CloudIndex::ComputeDiff(library.indexAtSync, library.index);
+    if (!first) {
         request.AddParam("diff", &library.localDiff);
-        request.AddParam("new_index_hash", CloudUtils::GetHexSha1(library.index.ToString(true)));
+        request.AddParam("new_index_hash", newIndexHash);
     }
-    library.hasLocalChanges = !library.localDiff.empty();
     library.stateMachine.PostRequest(request);
 }
 
@@ -208,7 +217,7 @@ void SyncingState::Exit(CloudLibrary& library)
         library.indexAtSync.ApplyDiff(library.localDiff);
         library.indexAtSync.ApplyDiff(library.remoteDiff);
     }
-    library.indexAtSyncHash = CloudUtils::GetHexSha1(library.indexAtSync.ToString());
+    library.indexAtSyncHash = library.indexAtSync.Sha1(false);
     library.Save(false);
 }
 

@@ -27,6 +27,9 @@ public:
     bool IsPreemptible() const override { return false; }
     const char* GetName() const override { return first ? "FirstSyncing" : "Syncing"; }
     CloudLibraryState* HandleResponse(CloudLibrary& library, const platform::HttpReply& reply) override;
+    // Posts the request; a merge sends localDiff and the working index's hash (skipping this
+    // device's files not uploaded yet) made for it.
+    void PostRequest(CloudLibrary& library, const std::string& newIndexHash);
 
     const bool first;
 };

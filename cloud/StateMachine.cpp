@@ -47,7 +47,7 @@ void _StateMachine::PostRequest(const CloudRequest& request)
         return;
     std::string text = request.ToString();
     const unsigned long long number = ++posted;
-    requests->add_task([this, number, text = std::move(text)] {
+    requests->add_task([this, number, text = std::move(text), limit = replyLimitBytes, spillAbove = replySpillBytes] {
         if (number <= droppedUpTo)
             return;
         platform::HttpRequest session;
@@ -56,6 +56,11 @@ void _StateMachine::PostRequest(const CloudRequest& request)
         session.progressHook = &_StateMachine::progressFunction;
         session.progressUser = this;
         session.cancel = &abort;
+        // A sync reply lists every entry a library changed, a whole library on a new computer:
+        // a large one arrives into a file in the cloud's private folder instead of memory.
+        session.maxReplyBytes = limit;
+        session.spillAboveBytes = spillAbove;
+        session.spillFolder = cloud.GetCloudFolder().str('/');
         HandleResponse(cloud.Perform(session));
     });
 }
@@ -77,7 +82,7 @@ int _StateMachine::ParseResponse(const platform::HttpReply& reply, bool login, b
             return kTlsFailed;
         return reply.error == platform::HttpReply::Error::NoConnection ? kNoConnection : kTransportFailed;
     }
-    if (!outsidejson::parse(document, reply.body) || !document.IsObject())
+    if (!outsidejson::parse(document, reply.text()) || !document.IsObject())
         return kUnusableReply;
     if (login) {
         auto success = document.FindMember("success");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 #include <memory>
@@ -56,6 +57,14 @@ public:
     bool replyTimedOut() const { return timedOut; }
 
     std::atomic<bool> abort { false };
+
+    // The longest reply a request may bring: a gigabyte, some twelve million entries of a sync
+    // reply, far beyond any real library, while an endless reply still ends with an error and
+    // nothing applied. A reply longer than replySpillBytes (a whole library on a new computer)
+    // goes on arriving into an unnamed file of the cloud folder instead of memory. Read when a
+    // request is posted; tests make them small.
+    std::size_t replyLimitBytes { std::size_t(1) << 30 };
+    std::size_t replySpillBytes { std::size_t(8) << 20 };
 
     // Raises the abort flag and joins the worker: the running transfer ends at once and queued
     // requests are dropped; later posts do nothing. A derived machine calls it first in its

@@ -2,12 +2,20 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -38,15 +46,80 @@ struct Transfer {
     const HttpRequest* request { nullptr };
     std::string body;
     bool tooBig { false };
+    // The file the body goes to once it outgrew memory, and how much it holds.
+    int spillFd { -1 };
+    size_t spilled { 0 };
+    int spillError { 0 };
+    ~Transfer()
+    {
+        if (spillFd >= 0)
+            ::close(spillFd);
+    }
 };
+
+bool writeFully(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// An unnamed file in the folder, readable and writable by its maker alone; where the file system
+// cannot make one, a named one removed at once.
+int openSpillFile(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return unnamed;
+#endif
+    std::string pattern = folder + "/.reply-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(pattern.c_str());
+    return named;
+}
+
+// Moves what the body holds so far into its file; false (errno kept) when none could be had.
+bool startSpilling(Transfer& transfer)
+{
+    transfer.spillFd = openSpillFile(transfer.request->spillFolder);
+    if (transfer.spillFd < 0 || !writeFully(transfer.spillFd, transfer.body.data(), transfer.body.size()))
+        return false;
+    transfer.spilled = transfer.body.size();
+    std::string().swap(transfer.body);
+    return true;
+}
 
 size_t receive(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    const HttpRequest& request = *transfer->request;
     const size_t length = size * count;
-    if (transfer->body.size() + length > transfer->request->maxReplyBytes) {
+    const size_t held = transfer->spillFd >= 0 ? transfer->spilled : transfer->body.size();
+    if (held + length > request.maxReplyBytes) {
         transfer->tooBig = true;
         return 0;  // anything but the full length ends the transfer
+    }
+    if (transfer->spillFd < 0 && !request.spillFolder.empty() && held + length > request.spillAboveBytes
+        && !startSpilling(*transfer)) {
+        transfer->spillError = errno ? errno : EIO;
+        return 0;
+    }
+    if (transfer->spillFd >= 0) {
+        if (!writeFully(transfer->spillFd, data, length)) {
+            transfer->spillError = errno ? errno : EIO;
+            return 0;
+        }
+        transfer->spilled += length;
+        return length;
     }
     transfer->body.append(data, length);
     return length;
@@ -207,10 +280,21 @@ HttpReply perform(const HttpRequest& request, bool post)
         reply.message = "Callback aborted";
     else if (transfer.tooBig)
         reply.message = "The reply is too big";
+    else if (transfer.spillError != 0)
+        reply.message = std::string("Cannot keep the reply on disk: ") + std::strerror(transfer.spillError);
     else if (code != CURLE_OK)
         reply.message = errorText[0] ? errorText : curl_easy_strerror(code);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     reply.body = std::move(transfer.body);
+    if (transfer.spillFd >= 0 && code == CURLE_OK) {
+        auto spilled = std::make_shared<SpilledBody>(std::exchange(transfer.spillFd, -1), transfer.spilled);
+        if (!spilled->mapped()) {
+            reply.error = HttpReply::Error::Failed;
+            reply.message = std::string("Cannot read the reply kept on disk: ") + std::strerror(errno);
+        } else {
+            reply.spilledBody = std::move(spilled);
+        }
+    }
     return reply;
 }
 
@@ -238,6 +322,26 @@ public:
 };
 
 }  // namespace
+
+SpilledBody::SpilledBody(int fd_, std::size_t size_) : fd(fd_), size(size_)
+{
+    if (size == 0)
+        return;
+    void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapping == MAP_FAILED)
+        return;
+    // Read once, front to back, by a parser.
+    ::madvise(mapping, size, MADV_SEQUENTIAL);
+    data = static_cast<const char*>(mapping);
+}
+
+SpilledBody::~SpilledBody()
+{
+    if (data)
+        ::munmap(const_cast<char*>(data), size);
+    if (fd >= 0)
+        ::close(fd);
+}
 
 HttpReply httpPost(const HttpRequest& request)
 {

@@ -3,11 +3,31 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// A reply body that went to a file as it arrived: an unnamed file, the user's alone, that goes
+// with the last copy of the reply; its bytes are read through a read-only mapping.
+class SpilledBody {
+public:
+    // Takes the descriptor of a file of `size` bytes; empty (fd closed) when it cannot be mapped.
+    SpilledBody(int fd, std::size_t size);
+    ~SpilledBody();
+    SpilledBody(const SpilledBody&) = delete;
+    SpilledBody& operator=(const SpilledBody&) = delete;
+    bool mapped() const { return size == 0 || data != nullptr; }
+    std::string_view bytes() const { return { data, data ? size : 0 }; }
+
+private:
+    int fd;
+    std::size_t size;
+    const char* data { nullptr };
+};
 
 // The outcome of one HTTP transfer. The HTTP status is kept for callers that want it; the web
 // API's callers judge a reply by its body alone.
@@ -28,6 +48,10 @@ struct HttpReply {
     Error error { Error::None };
     long status { 0 };
     std::string body;
+    // Set instead of `body` when the body went to a file (HttpRequest::spillFolder).
+    std::shared_ptr<const SpilledBody> spilledBody;
+    // The body, wherever it arrived.
+    std::string_view text() const { return spilledBody ? spilledBody->bytes() : std::string_view(body); }
     // Why the transfer failed; empty when it did not.
     std::string message;
     // The peer's certificate failed verification (error Failed): not trusted, expired, made out
@@ -59,8 +83,13 @@ struct HttpRequest {
     int (*progressHook)(void* user, long long downloadTotal, long long downloaded, long long uploadTotal,
                         long long uploaded) { nullptr };
     void* progressUser { nullptr };
-    // A reply body longer than this fails the transfer instead of filling memory.
+    // A reply body longer than this fails the transfer instead of filling memory or the disk.
     std::size_t maxReplyBytes { 64u << 20 };
+    // A folder only the user may enter: a body that grows past spillAboveBytes goes on arriving
+    // into an unnamed file there (HttpReply::spilledBody) instead of memory, up to maxReplyBytes.
+    // Empty: every body is kept in memory.
+    std::string spillFolder;
+    std::size_t spillAboveBytes { 8u << 20 };
     // How long connecting may take, and how long the peer may send nothing at all before the
     // transfer is given up; a stuck peer never holds the caller's thread for ever.
     long connectTimeoutSeconds { 30 };

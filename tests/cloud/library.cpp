@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -726,6 +727,144 @@ TEST_F(CloudLibrarySync, aRefusedOrUnusableSignInDisconnects)
         EXPECT_TRUE(library->GetUserId().empty()) << c.fault;
         EXPECT_EQ(cloud.GetDefaultLibrary(), library) << "the only library, never moved";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sign-in's sync of a library too large for one turn: the first-form exchange's set is written
+// and the merge request made ready a part per main-loop turn, and an edit made while the request
+// is being made ready goes out with it.
+TEST_F(CloudLibrarySync, aSignInsSyncIsMadeReadyAndSavedAPartPerTurn)
+{
+    for (int i = 0; i < 30; ++i)
+        addFolder(library->index, ("Set " + std::to_string(i)).c_str());
+    library->syncApplyChunk = 1;
+    library->syncTurnBudget = std::chrono::microseconds(0);
+    library->SetPassword(kLibraryPassword);
+    library->Login();
+    int firstSetTurns = 0;
+    int requestTurns = 0;
+    std::shared_ptr<CloudEntry> editedMeanwhile;
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* state = library->GetCurrentState();
+        if (state == &states::firstSyncing && library->IsApplyingSync())
+            ++firstSetTurns;
+        if (state == &states::syncing && library->IsPreparingSyncRequest()) {
+            ++requestTurns;
+            if (requestTurns == 5)
+                editedMeanwhile = addFolder(library->index, "Made while the request was made ready");
+        }
+        return state == &states::synced && !library->stateMachine.queuedState.load();
+    }));
+    EXPECT_GT(firstSetTurns, 10) << "the first sync's set was written in one turn";
+    EXPECT_GT(requestTurns, 10) << "the merge request was made ready in one turn";
+    ASSERT_TRUE(editedMeanwhile);
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(editedMeanwhile->GetId()), 1u)
+        << "the edit made meanwhile did not go out with the request";
+    EXPECT_TRUE(library->indexAtSync.FindEntryById(editedMeanwhile));
+    EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(library->indexAtSync.ToString()));
+    // The set saved is the library's: its files are the lines of the indexes, its hashes theirs.
+    const std::vector<std::string> state = readLines(library->SavedFilePath("state").str('/'));
+    ASSERT_EQ(state.size(), 7u);
+    EXPECT_EQ(state[1], CloudUtils::GetHexSha1(library->index.ToString(false)));
+    EXPECT_EQ(state[2], library->indexAtSyncHash);
+    EXPECT_EQ(state[3], "1");
+    EXPECT_EQ(TempDir::read(library->SavedFilePath("index").str('/')), library->index.ToString(false));
+    EXPECT_EQ(TempDir::read(library->SavedFilePath("index_at_sync").str('/')), library->indexAtSync.ToString());
+}
+
+// A sync reply larger than memory keeps arrives into an unnamed file and is applied; one past the
+// limit fails as the service failing does, with nothing applied and nothing left on disk.
+TEST_F(CloudLibrarySync, aSyncReplyBeyondMemoryArrivesThroughAFileWithinItsLimit)
+{
+    struct Case {
+        const char* what;
+        size_t limit;
+        bool arrives;
+    };
+    const Case cases[] = {
+        { "a reply kept in a file", size_t(1) << 30, true },
+        { "a reply past the limit", 6000, false },
+    };
+    // The account's library holds many folders made on another computer.
+    CloudIndex elsewhere(library->index);
+    std::vector<std::string> lines;
+    std::vector<std::shared_ptr<CloudEntry>> made;
+    for (int i = 0; i < 200; ++i) {
+        made.push_back(addFolder(elsewhere, ("Elsewhere " + std::to_string(i)).c_str()));
+        lines.push_back(made.back()->GetData());
+    }
+    ASSERT_TRUE(standin.changeLibrary(kLibraryEmail, lines));
+    const auto fromElsewhere = [&] {
+        size_t found = 0;
+        for (const auto& e : made)
+            found += library->index.FindEntryById(e) != nullptr;
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        RecordingCloudMan caseMan;
+        Cloud caseCloud { filesystem::path(home.path()), caseMan };
+        standin.serve(caseCloud);
+        library = caseCloud.AddLibrary(kLibraryEmail, 1);
+        ASSERT_TRUE(library);
+        library->stateMachine.replySpillBytes = 1024;
+        library->stateMachine.replyLimitBytes = c.limit;
+        library->SetPassword(kLibraryPassword);
+        library->Login();
+        const CloudLibraryState* ending = c.arrives ? static_cast<CloudLibraryState*>(&states::synced) : &states::syncFailed;
+        const auto settled = [&] { return library->GetCurrentState() == ending && !library->IsApplyingSync(); };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!settled() && std::chrono::steady_clock::now() < end) {
+            caseCloud.ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(settled()) << library->GetCurrentState()->GetName();
+        if (c.arrives) {
+            EXPECT_EQ(fromElsewhere(), lines.size());
+            EXPECT_EQ(library->lastResult, 0);
+        } else {
+            EXPECT_EQ(fromElsewhere(), 0u);
+            EXPECT_EQ(library->lastResult, CloudLibrary::kResultServiceUnavailable);
+        }
+        // The reply's file had no name: nothing of it stays in the cloud folder.
+        for (const auto& entry : std::filesystem::directory_iterator(home.path() + "/cloud"))
+            EXPECT_NE(entry.path().filename().string().rfind(".reply-", 0), 0u) << entry.path();
+        library->StopThreads();
+        library.reset();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sign-out while the merge request is being made ready ends that work: no request is sent,
+// nothing is applied, and the next sign-in's sync is the only merge the service sees.
+TEST_F(CloudLibrarySync, signingOutWhileTheRequestIsMadeReadySendsNothing)
+{
+    ASSERT_TRUE(signIn());
+    for (int i = 0; i < 30; ++i)
+        addFolder(library->index, ("Set " + std::to_string(i)).c_str());
+    const std::string agreed = library->indexAtSync.ToString();
+    const size_t merges = requestsOf("library_compare_index_and_merge").size();
+    library->syncApplyChunk = 1;
+    library->syncTurnBudget = std::chrono::microseconds(0);
+    library->Sync(false);
+    ASSERT_TRUE(pumpUntil([&] { return library->IsPreparingSyncRequest(); }));
+    library->LogOut(false);
+    ASSERT_TRUE(pumpUntilState(&states::disconnected));
+    EXPECT_FALSE(library->IsPreparingSyncRequest());
+    EXPECT_EQ(library->indexAtSync.ToString(), agreed);
+
+    // The worker takes requests in order: a merge posted behind the sign-out would be seen
+    // before the next sign-in's.
+    library->syncTurnBudget = CloudLibrary::kSyncApplySlice;
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(requestsOf("library_compare_index_and_merge").size(), merges + 1);
 }
 
 }  // namespace

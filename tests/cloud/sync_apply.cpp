@@ -16,6 +16,9 @@
 #include "core/CloudUtils.h"
 #include "tests/support/TempDir.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using t3dtest::TempDir;
@@ -262,6 +265,176 @@ TEST(CloudSyncApply, aSaveDuringThePartsFinishesThem)
     ASSERT_TRUE(reloaded.library->IsSignedInOnce());
     EXPECT_EQ(reloaded.library->index.ToString(false), oneStep->index.ToString(false));
     EXPECT_EQ(reloaded.library->indexAtSync.ToString(), oneStep->indexAtSync.ToString());
+}
+
+// The lines of a diff's three lists, for comparing two diffs.
+std::vector<std::vector<std::string>> diffLines(const CloudDiff& diff)
+{
+    std::vector<std::vector<std::string>> out;
+    for (const auto* list : { &diff.additions, &diff.deletions, &diff.moves }) {
+        out.emplace_back();
+        for (const auto& e : *list)
+            out.back().push_back(e->GetData());
+    }
+    return out;
+}
+
+// The diff found with a look-up per entry of each index: what this device changed since the
+// last sync, the files not uploaded yet left out.
+CloudDiff lookedUpDiff(const CloudIndex& atSync, const CloudIndex& current)
+{
+    const auto local = [](const CloudEntry& e) { return e.type == UserFile && e.HasVariable("_loc"); };
+    CloudDiff diff;
+    for (const auto& c : current.ById()) {
+        if (local(*c))
+            continue;
+        auto before = atSync.FindEntryById(c);
+        if (!before)
+            diff.additions.push_back(c);
+        else if (before->GetData() != c->GetData())
+            diff.moves.push_back(c);
+    }
+    for (const auto& a : atSync.ById()) {
+        auto now = current.FindEntryById(a);
+        if (!now || local(*now))
+            diff.deletions.push_back(a);
+    }
+    return diff;
+}
+
+// The merge request made ready a part per turn sends the changes a look-up per entry finds and
+// the hash of the working index's lines without this device's unsent files.
+TEST(CloudSyncApply, aRequestMadeReadyInPartsSendsWhatALookUpFinds)
+{
+    const Start s;
+    const auto find = [](const CloudIndex& index, const std::string& id) {
+        return index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+    };
+    const Case cases[] = {
+        { "nothing changed", false, {}, {}, {}, nullptr },
+        { "a rename and a removal", false, {}, {}, {},
+          [&](const Start& start, CloudIndex& index) {
+              index.Move(find(index, start.b), start.folder(start.gears), "b-renamed.y3d");
+              index.Remove(find(index, start.d));
+          } },
+        { "folders added before and after every id", false, {}, {}, {},
+          [&](const Start& start, CloudIndex& index) {
+              auto* top = start.folder(CLOUD_ID_LIBRARY);
+              index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(top, "000000000000000000000000000001", "First")));
+              index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(top, "999999999999999999999999999999", "Last")));
+          } },
+        { "a file of the last sync now hidden by a new version", false, {}, {}, {},
+          [&](const Start& start, CloudIndex& index) { index.MarkAsLocallyRemoved(find(index, start.c)); } },
+        { "a synced file that became this device's again", false, {}, {}, {},
+          [&](const Start& start, CloudIndex& index) {
+              std::shared_ptr<CloudEntry> again(static_cast<CloudFileEntry*>(find(index, start.a).get())->Clone(false));
+              again->SetVariable("_loc", "1");
+              index.Move(again);
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        SyncApplyQuietCloudMan man;
+        Cloud root(filesystem::path(home.path()), man);
+        auto library = prepared(root, s, c);
+        ASSERT_TRUE(library);
+        const CloudDiff expected = lookedUpDiff(library->indexAtSync, library->index);
+        library->syncApplyChunk = 1;
+        library->syncTurnBudget = std::chrono::microseconds(0);
+        library->BeginSyncRequest();
+        int turns = 0;
+        while (library->IsPreparingSyncRequest()) {
+            library->ContinueSyncApply(std::chrono::microseconds(0));
+            ++turns;
+        }
+        EXPECT_GT(turns, 10) << "the work was not cut into parts";
+        EXPECT_EQ(diffLines(library->localDiff), diffLines(expected));
+        EXPECT_EQ(library->hasLocalChanges, !expected.empty());
+        EXPECT_FALSE(library->TakeSyncAppliedInParts()) << "a request made ready applied nothing";
+        library->StopThreads();
+    }
+}
+
+// The saved set's files are the bytes the indexes' joined lines make, and "state" holds their
+// hashes, whichever road wrote them: a save of the whole set, a save that links an unchanged index
+// at sync, and the first sync's set written a part per turn.
+TEST(CloudSyncApply, savedFilesAreTheIndexesLinesByteForByte)
+{
+    const auto fileText = [](const filesystem::path& file) {
+        std::ifstream in(file.str('/'), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Library {
+        const char* what;
+        std::function<void(CloudIndex&)> make;
+    };
+    const Library libraries[] = {
+        { "the fixed folders only", [](CloudIndex&) {} },
+        { "folders, files and a file not uploaded yet", [](CloudIndex& index) { index = Start().index; } },
+        { "a file hidden by its new version",
+          [](CloudIndex& index) {
+              index = Start().index;
+              index.MarkAsLocallyRemoved(index.FindEntryById(CloudEntry::CreateEmptyEntry("10000000000000000000000000000003")));
+          } },
+        { "more lines than one block of the writer",
+          [](CloudIndex& index) {
+              auto* top = static_cast<CloudFolderEntry*>(index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+              for (int f = 0; f < 20; ++f) {
+                  std::shared_ptr<CloudEntry> folder = top->CreateFolderChildEntry(("Set " + std::to_string(f)).c_str());
+                  index.Add(folder);
+                  for (int i = 0; i < 500; ++i) {
+                      const std::string id = std::to_string(10000000 + f * 500 + i);
+                      std::shared_ptr<CloudEntry> file(static_cast<CloudFolderEntry*>(folder.get())->CreateChildEntry(
+                          id.c_str(), ("Box " + std::to_string(i) + ".y3d").c_str()));
+                      file->SetVariable("file_size", 10000 + i);
+                      index.Add(file);
+                  }
+              }
+          } },
+    };
+    for (const Library& l : libraries) {
+        SCOPED_TRACE(l.what);
+        TempDir home;
+        SyncApplyQuietCloudMan man;
+        Cloud root(filesystem::path(home.path()), man);
+        auto library = root.AddLibrary(kSyncApplyEmail, 0);
+        ASSERT_TRUE(library);
+        library->index = CloudIndex();
+        library->index.AddSpecialFolders();
+        l.make(library->index);
+        library->indexAtSync.InitWithNonLocalEntries(library->index);
+        library->indexAtSyncHash = CloudUtils::GetHexSha1(library->indexAtSync.ToString(false));
+        library->SetSignedInOnce();
+        const auto expectSetOf = [&](const char* road) {
+            SCOPED_TRACE(road);
+            const std::string indexText = CloudIndex(library->index).ToString(false);
+            const std::string atSyncText = CloudIndex(library->indexAtSync).ToString(false);
+            EXPECT_EQ(fileText(library->SavedFilePath("index")), indexText);
+            EXPECT_EQ(fileText(library->SavedFilePath("index_at_sync")), atSyncText);
+            const Reloaded reloaded(home.path());
+            ASSERT_TRUE(reloaded.library->IsSignedInOnce());
+            std::istringstream state(fileText(library->SavedFilePath("state")));
+            std::vector<std::string> lines;
+            for (std::string line; std::getline(state, line);)
+                lines.push_back(line);
+            ASSERT_GE(lines.size(), 4u);
+            EXPECT_EQ(lines[1], CloudUtils::GetHexSha1(indexText));
+            EXPECT_EQ(lines[2], CloudUtils::GetHexSha1(atSyncText));
+            EXPECT_EQ(lines[2], library->indexAtSyncHash);
+        };
+        ASSERT_TRUE(library->Save(false));
+        expectSetOf("a whole save");
+        ASSERT_TRUE(library->Save(true));
+        expectSetOf("a save linking the index at sync");
+        // The first-form exchange found changes on both sides.
+        library->firstSyncDone = true;
+        library->hasRemoteChanges = true;
+        library->hasLocalChanges = true;
+        library->remoteDiff.clear();
+        applyInParts(*library, true);
+        expectSetOf("the first sync's set in parts");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/HttpClient.h"
 
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
+
+#include <dirent.h>
 
 #include <atomic>
 #include <chrono>
@@ -165,6 +168,66 @@ TEST(platform_http_client, aReplyAboveTheLimitFails)
     HttpReply reply = platform::httpGet(request);
     EXPECT_EQ(reply.error, HttpReply::Error::Failed);
     EXPECT_LE(reply.body.size(), 1000u);
+}
+
+// The names a folder holds, "." and ".." left out.
+size_t namesIn(const std::string& folder)
+{
+    size_t names = 0;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            names += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A body that outgrows memory goes on arriving into an unnamed file of the folder given, read back
+// whole; the limit still ends an endless one, with nothing kept anywhere.
+TEST(platform_http_client, aLargeReplyArrivesIntoAFileWithinItsLimit)
+{
+    struct Case {
+        const char* what;
+        size_t bodyBytes;
+        bool folder;
+        size_t maxReplyBytes;
+        bool arrives;
+        bool inFile;
+    };
+    const Case cases[] = {
+        { "a small body stays in memory", 3000, true, 1u << 20, true, false },
+        { "a large body goes to a file", 400000, true, 1u << 20, true, true },
+        { "a body past the limit fails in the file too", 400000, true, 100000, false, false },
+        { "without a folder a large body stays in memory", 400000, false, 1u << 20, true, false },
+    };
+    for (const Case& c : cases) {
+        std::string sent(c.bodyBytes, 'x');
+        for (size_t i = 0; i < sent.size(); i += 97)
+            sent[i] = static_cast<char>('a' + i % 26);
+        LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) { return json(sent); });
+        t3dtest::TempDir folder;
+        HttpRequest request;
+        request.url = server.url();
+        request.allowPlainHttp = true;
+        request.maxReplyBytes = c.maxReplyBytes;
+        request.spillAboveBytes = 4096;
+        if (c.folder)
+            request.spillFolder = folder.path();
+        const HttpReply reply = platform::httpPost(request);
+        if (c.arrives) {
+            EXPECT_EQ(reply.error, HttpReply::Error::None) << c.what << ": " << reply.message;
+            EXPECT_TRUE(reply.text() == sent) << c.what;
+        } else {
+            EXPECT_EQ(reply.error, HttpReply::Error::Failed) << c.what;
+            EXPECT_EQ(reply.message, "The reply is too big") << c.what;
+            EXPECT_TRUE(reply.text().empty()) << c.what;
+        }
+        EXPECT_EQ(reply.spilledBody != nullptr, c.inFile) << c.what;
+        if (c.inFile)
+            EXPECT_TRUE(reply.body.empty()) << c.what << ": the body was kept in memory as well";
+        // The file has no name: nothing is left behind, however the process ends.
+        EXPECT_EQ(namesIn(folder.path()), 0u) << c.what;
+    }
 }
 
 TEST(platform_http_client, onlyWebSchemesAreFetched)
