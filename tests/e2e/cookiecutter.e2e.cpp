@@ -18,7 +18,7 @@ constexpr const char* kWizardTitle = "Import as";
 constexpr e2etest::WindowPlace kFileMenu { 26, 14 };
 constexpr e2etest::WindowPlace kOpenInFileMenu { 57, 74 };
 // The cookie-cutter tile, the second of the import-as window's kinds, from its top-left corner.
-constexpr e2etest::WindowPlace kCookieCutterTile { 216, 161 };
+constexpr e2etest::WindowPlace kCookieCutterTile { 241, 161 };
 
 // One closed outline, a heart about 76 wide and 68 high (drawing units are millimetres).
 constexpr const char* kHeart = R"(<?xml version="1.0" encoding="UTF-8"?>

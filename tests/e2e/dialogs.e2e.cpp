@@ -19,7 +19,7 @@ constexpr const char* kDialogsWizardTitle = "Import as";
 constexpr e2etest::WindowPlace kDialogsFileMenu { 26, 14 };
 constexpr e2etest::WindowPlace kDialogsOpenInFileMenu { 57, 74 };
 // The cookie-cutter tile, the second of the import-as window's kinds, from its top-left corner.
-constexpr e2etest::WindowPlace kDialogsCookieCutterTile { 216, 161 };
+constexpr e2etest::WindowPlace kDialogsCookieCutterTile { 241, 161 };
 // A small drawing with far-flung coordinates whose cookie cutter takes long to make.
 constexpr const char* kSlowDrawing = "/work/shared/fixtures/slow-cookie-cutter.svg";
 
