@@ -9,6 +9,7 @@
 #include "core/u3d.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
+#include "graphics/rshapes.h"
 #include "model/BoxUtil.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
@@ -98,6 +99,44 @@ void SRscene::setProjection()
     const float w = float(viewport[2]), h = float(viewport[3]);
     const float s = orthographicScale(cameraDistance, viewport[2], viewport[3]);
     SR3D::SetOrtho(-w * s, w * s, -h * s, h * s, kNear, kFar);
+}
+
+bool SRscene::shownModelsBox(CIwFVec2& low, CIwFVec2& high) const
+{
+    bbox3d world;
+    for (const SR3DsceneModel& model : models.models) {
+        const bool measured = model.hasMesh() || model.modelType == SR3DsceneModel::TYPE_GROUP
+                              || model.modelType == SR3DsceneModel::TYPE_TEXT
+                              || model.modelType == SR3DsceneModel::TYPE_DISPLAY;
+        if (model.isShown() && measured)
+            boxutil::grow(world, model.modelBox, model.modelMatrix * models.modelMatrix);
+    }
+    if (boxutil::isEmpty(world))
+        return false;
+    const float halfW = float(viewport[2]) / 2.0f, halfH = float(viewport[3]) / 2.0f;
+    if (halfW <= 0.0f || halfH <= 0.0f)
+        return false;
+    // The corners as the frame projects them, in pixels from the view's centre: the perspective
+    // divides by depth as the overlay does, the orthographic view scales by its zoom.
+    const float perPixel = orthographic ? 2.0f * orthographicScale(cameraDistance, viewport[2], viewport[3]) : 1.0f;
+    low = CIwFVec2(halfW, halfH);
+    high = CIwFVec2(-halfW, -halfH);
+    for (int corner = 0; corner < 8; ++corner) {
+        const CIwFVec3 p((corner & 1) ? world.max.x : world.min.x, (corner & 2) ? world.max.y : world.min.y,
+                         (corner & 4) ? world.max.z : world.min.z);
+        const CIwFVec3 q = rshapes::point3D2D(p, viewMatrix, orthographic);
+        // A corner at or behind the eye: the models reach round the viewer and may fill the view.
+        if (!orthographic && q.z > -1.0f) {
+            low = CIwFVec2(-halfW, -halfH);
+            high = CIwFVec2(halfW, halfH);
+            return true;
+        }
+        low = CIwFVec2(std::min(low.x, q.x / perPixel), std::min(low.y, q.y / perPixel));
+        high = CIwFVec2(std::max(high.x, q.x / perPixel), std::max(high.y, q.y / perPixel));
+    }
+    low = CIwFVec2(std::max(low.x, -halfW), std::max(low.y, -halfH));
+    high = CIwFVec2(std::min(high.x, halfW), std::min(high.y, halfH));
+    return low.x < high.x && low.y < high.y;
 }
 
 void SRscene::setLighting()
