@@ -5,6 +5,7 @@
 #include "app/DesignScreen.h"
 #include "graphics/SDLwindow.h"
 #include "panels/Y3DDialog.h"
+#include "sui/DialogLayer.h"
 #include "sui/Engine.h"
 #include "sui/Screen.h"
 
@@ -13,13 +14,14 @@ namespace {
 // A window that leaves less than this around the panel on a side cannot hold it.
 constexpr float kHostMargin = 16.0f;
 
-// The dimming layer over the host window; the focus ring is drawn over the panel it holds.
-class ModalLayer : public sui::Container {
+// The dimming layer over the host window; the focus ring is drawn over the panel it holds, which
+// sits clear of the models the window shows where there is room.
+class ModalLayer : public sui::DialogLayer {
 public:
     explicit ModalLayer(const panels::DialogFocus& focus_) : focus(focus_) {}
     void drawChildren(const CIwFVec2& offset) override
     {
-        sui::Container::drawChildren(offset);
+        sui::DialogLayer::drawChildren(offset);
         focus.drawRing();
     }
 

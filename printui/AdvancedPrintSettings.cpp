@@ -13,6 +13,7 @@
 #include "core/futils.h"
 #include "graphics/AlertSink.h"
 #include "panels/ChildLookup.h"
+#include "panels/ModalPanel.h"
 #include "printui/MultiPrintPanel.h"
 #include "sui/Container.h"
 #include "sui/DropDown.h"
@@ -234,6 +235,11 @@ void AdvancedPrintSettings::open()
     // logged, naming the profile the edits will go to.
     if (visibility != sui::Hidden)
         SDL_Log("Print settings opened on the profile \"%s\"", selectedProfileName.c_str());
+}
+
+void AdvancedPrintSettings::onShow()
+{
+    ModalPanel::dimBehind(dimming, designScreen, *this, "printSettingsDimming");
 }
 
 void AdvancedPrintSettings::reloadTexts()

@@ -40,6 +40,8 @@ public:
 
     void init(DesignScreen* screen) override;
     void open() override;
+    // The main window waits behind the settings dimmed, as behind every other window of ours.
+    void onShow() override;
     void reloadTexts() override;
 
     PrintProfileManager& profileStore() override { return profileManager; }
@@ -128,6 +130,8 @@ public:
     PrintProfileManager profileManager;
     int nameDialogMode { kDuplicate };
     DesignScreen* designScreen { nullptr };
+    // The dimming over the main window while the settings are shown; it goes with their window.
+    std::shared_ptr<sui::Container> dimming;
     sui::PagesContainer* tabsContainer { nullptr };
     sui::Container* skirtGroup { nullptr };
     sui::Container* brimGroup { nullptr };

@@ -477,6 +477,18 @@ void SR3Dcanvas::addContentToSignature(sui::PictureSignature& signature) const
         signature.add(drawnSignature());
 }
 
+bool SR3Dcanvas::workShown(CIwFVec2& topLeft, CIwFVec2& bottomRight) const
+{
+    CIwFVec2 low, high;
+    if (!current || !current->shownModelsBox(low, high))
+        return false;
+    // The view's picture fills the widget: its centre is the widget's, and its y runs down here.
+    const CIwFVec2 centre = pos + size * 0.5f;
+    topLeft = CIwFVec2(centre.x + low.x, centre.y - high.y);
+    bottomRight = CIwFVec2(centre.x + high.x, centre.y - low.y);
+    return true;
+}
+
 uint64_t SR3Dcanvas::drawnSignature() const
 {
     sui::PictureSignature signature;

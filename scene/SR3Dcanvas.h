@@ -128,6 +128,9 @@ public:
     void addToSignature(sui::PictureSignature& signature) const override;
     // The scene's models, bed and edit state as the view draws them.
     void addContentToSignature(sui::PictureSignature& signature) const override;
+    // The box round the current scene's models as the view last showed them: a question asked
+    // over the window sits clear of them where there is room.
+    bool workShown(CIwFVec2& topLeft, CIwFVec2& bottomRight) const override;
     bool readProperties(sui::SuiReader& reader) override;
     void copyStyleFrom(sui::Widget* source) override;
 

@@ -269,6 +269,10 @@ public:
     CIwFVec2 viewportPointer(int x, int y) const;
     // The overlay's pixel scale: 0.5, or in orthographic view the zoom's.
     float overlayScale() const;
+    // Where the shown models lie in the last frame drawn: the box round them in pixels from the
+    // viewport's centre (x to the right, y upwards), clipped to the viewport; false when no model
+    // shows in it.
+    bool shownModelsBox(CIwFVec2& low, CIwFVec2& high) const;
 
     // Pointer gestures
     // Sets the drag plane for what is under the pointer, then touchPoint and dropPoint on it.

@@ -9,6 +9,7 @@
 #include "core/u3d.h"
 #include "graphics/SR3D.h"
 #include "graphics/gl.h"
+#include "graphics/rshapes.h"
 #include "model/BoxUtil.h"
 #include "scene/SRscene.h"
 #include "sui/Engine.h"
@@ -98,6 +99,52 @@ void SRscene::setProjection()
     const float w = float(viewport[2]), h = float(viewport[3]);
     const float s = orthographicScale(cameraDistance, viewport[2], viewport[3]);
     SR3D::SetOrtho(-w * s, w * s, -h * s, h * s, kNear, kFar);
+}
+
+bool SRscene::shownModelsBox(CIwFVec2& low, CIwFVec2& high) const
+{
+    const float halfW = float(viewport[2]) / 2.0f, halfH = float(viewport[3]) / 2.0f;
+    if (halfW <= 0.0f || halfH <= 0.0f)
+        return false;
+    // The corners as the frame projects them, in pixels from the view's centre: the perspective
+    // divides by depth as the overlay does, the orthographic view scales by its zoom.
+    const float perPixel = orthographic ? 2.0f * orthographicScale(cameraDistance, viewport[2], viewport[3]) : 1.0f;
+    bool any = false;
+    for (const SR3DsceneModel& model : models.models) {
+        const bool measured = model.hasMesh() || model.modelType == SR3DsceneModel::TYPE_GROUP
+                              || model.modelType == SR3DsceneModel::TYPE_TEXT
+                              || model.modelType == SR3DsceneModel::TYPE_DISPLAY;
+        bbox3d world;
+        if (model.isShown() && measured)
+            boxutil::grow(world, model.modelBox, model.modelMatrix * models.modelMatrix);
+        if (boxutil::isEmpty(world))
+            continue;
+        // Each model on its own, clipped to the view: two models apart leave the space between
+        // them free, and a model outside the view takes none of it.
+        CIwFVec2 a(halfW, halfH), b(-halfW, -halfH);
+        bool roundTheEye = false;
+        for (int corner = 0; corner < 8 && !roundTheEye; ++corner) {
+            const CIwFVec3 p((corner & 1) ? world.max.x : world.min.x, (corner & 2) ? world.max.y : world.min.y,
+                             (corner & 4) ? world.max.z : world.min.z);
+            const CIwFVec3 q = rshapes::point3D2D(p, viewMatrix, orthographic);
+            // A corner at or behind the eye: the model reaches round the viewer and may fill the view.
+            roundTheEye = !orthographic && q.z > -1.0f;
+            a = CIwFVec2(std::min(a.x, q.x / perPixel), std::min(a.y, q.y / perPixel));
+            b = CIwFVec2(std::max(b.x, q.x / perPixel), std::max(b.y, q.y / perPixel));
+        }
+        if (roundTheEye) {
+            a = CIwFVec2(-halfW, -halfH);
+            b = CIwFVec2(halfW, halfH);
+        }
+        a = CIwFVec2(std::max(a.x, -halfW), std::max(a.y, -halfH));
+        b = CIwFVec2(std::min(b.x, halfW), std::min(b.y, halfH));
+        if (a.x >= b.x || a.y >= b.y)
+            continue;
+        low = any ? CIwFVec2(std::min(low.x, a.x), std::min(low.y, a.y)) : a;
+        high = any ? CIwFVec2(std::max(high.x, b.x), std::max(high.y, b.y)) : b;
+        any = true;
+    }
+    return any;
 }
 
 void SRscene::setLighting()

@@ -37,7 +37,7 @@ public:
     bool calculateSize(int flags) override;
     void resetSize(int& flags);
     void autoSize() override;
-    void calculateChildrenPositions();
+    virtual void calculateChildrenPositions();
     void update() override;
     void addToSignature(PictureSignature& signature) const override;
     virtual void layoutBranch(int flags);

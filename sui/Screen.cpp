@@ -5,6 +5,7 @@
 
 #include "core/ResourceLocator.h"
 #include "graphics/SDLwindow.h"
+#include "sui/DialogLayer.h"
 #include "sui/Engine.h"
 #include "sui/PopupMenu.h"
 #include "sui/SuiFile.h"
@@ -453,7 +454,9 @@ void Screen::setFlag(int bits, bool on)
 
 std::shared_ptr<Container> Screen::addModalDialog(const std::shared_ptr<Widget>& content, bool dim)
 {
-    auto layer = std::make_shared<Container>();
+    // A container as the toolkit lays it out, besides that it keeps the dialog clear of the work
+    // the window shows where there is room.
+    auto layer = std::make_shared<DialogLayer>();
     layer->width = 1.0f;
     layer->widthUnit = Unit::Percent;
     layer->height = 1.0f;

@@ -114,6 +114,10 @@ public:
     // dialog, drawn again in part, compares it too: a frame that someone else's change brought
     // draws such a widget again when its own picture changed meanwhile.
     virtual void addContentToSignature(PictureSignature&) const {}
+    // The box round what the widget shows of the user's work (a 3D view's models), in layout
+    // coordinates: a dialog laid over the window sits clear of it where the window has room, so
+    // that a question about the work leaves it in sight. False when the widget shows none.
+    virtual bool workShown(CIwFVec2& /*topLeft*/, CIwFVec2& /*bottomRight*/) const { return false; }
     void resolve(float& out, float value, Unit unit, bool pending, float reference) const;
     bool isReallyVisible() const;
     bool takesSpace() const { return (visibility & VisTakesSpace) != 0; }

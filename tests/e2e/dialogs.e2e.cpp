@@ -24,7 +24,8 @@ constexpr e2etest::WindowPlace kDialogsCookieCutterTile { 241, 161 };
 constexpr const char* kSlowDrawing = "/work/shared/fixtures/slow-cookie-cutter.svg";
 
 // A dialog is up: the window behind it is dimmed (its light menu bar turns grey) and the dialog's
-// panel, of the theme's dialog white, sits in the middle.
+// panel, of the theme's dialog white, sits across the window's middle column (in its middle, or
+// above or below the models it leaves in sight).
 bool windowDimmed(const ScreenImage& shot, const WindowBox& w)
 {
     const int lightBar = shot.count(w.x + 300, w.y + 2, w.x + 500, w.y + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 650; });
@@ -37,9 +38,9 @@ bool dialogDrawn(AppSession& app)
     if (w.w <= 0)
         return false;
     const ScreenImage shot = ScreenImage::grab();
-    const int cx = w.x + w.w / 2, cy = w.y + w.h / 2;
+    const int cx = w.x + w.w / 2;
     return windowDimmed(shot, w)
-        && shot.count(cx - 60, cy - 20, cx + 60, cy + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 740; }) > 2000;
+        && shot.count(cx - 60, w.y, cx + 60, w.y + w.h, [](const auto& p) { return p[0] + p[1] + p[2] > 740; }) > 2000;
 }
 
 bool noDialog(AppSession& app)

@@ -27,7 +27,8 @@ constexpr e2etest::WindowPlace kFirstBedTile { 112, 558 };
 constexpr e2etest::WindowPlace kDesignButton { 47, 52 };
 
 // A dialog is up: the window behind it is dimmed (its light menu bar turns grey) and the dialog's
-// panel, of the theme's dialog white, sits in the middle.
+// panel, of the theme's dialog white, sits across the window's middle column (in its middle, or
+// above or below the models it leaves in sight).
 bool longworkWindowDimmed(const ScreenImage& shot, const WindowBox& w)
 {
     return shot.count(w.x + 300, w.y + 2, w.x + 500, w.y + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 650; }) < 200;
@@ -39,9 +40,9 @@ bool longworkDialogDrawn(AppSession& app)
     if (w.w <= 0)
         return false;
     const ScreenImage shot = ScreenImage::grab();
-    const int cx = w.x + w.w / 2, cy = w.y + w.h / 2;
+    const int cx = w.x + w.w / 2;
     return longworkWindowDimmed(shot, w)
-        && shot.count(cx - 60, cy - 20, cx + 60, cy + 20, [](const auto& p) { return p[0] + p[1] + p[2] > 740; }) > 2000;
+        && shot.count(cx - 60, w.y, cx + 60, w.y + w.h, [](const auto& p) { return p[0] + p[1] + p[2] > 740; }) > 2000;
 }
 
 bool longworkNoDialog(AppSession& app)
