@@ -28,6 +28,11 @@ TEST_P(ChooserLanguage, theProgramInGermanOpensAGermanChooserUnderPlainC)
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     app.setEnv("T3D_SCRIPTED_DIALOGS", "0");
     ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    // "Main window shown" comes before the window is on the screen, and the screen stays still
+    // meanwhile: a key sent then reaches no window. It goes once the window is drawn and shown
+    // (under a window manager xdotool's sizes include the frame, so the log tells of the drawing).
+    ASSERT_TRUE(app.waitForLogPrefix("Main window first frame", 90000)) << app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return app.mainWindow().w > 0; }, 30000, 100)) << "the main window never showed";
     app.waitForStillScreen();
 
     app.key("ctrl+o");
