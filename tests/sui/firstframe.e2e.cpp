@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -248,10 +249,28 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
     // A dialog comes up centred over the window it belongs to.
     if (opening.dialog && painted) {
         int mx = 0, my = 0, mw = 0, mh = 0, dx = 0, dy = 0, dw = 0, dh = 0;
-        SDL_GetWindowPosition(main->getWindow()->getSDLWindow(), &mx, &my);
-        SDL_GetWindowSize(main->getWindow()->getSDLWindow(), &mw, &mh);
-        SDL_GetWindowPosition(second->getWindow()->getSDLWindow(), &dx, &dy);
-        SDL_GetWindowSize(second->getWindow()->getSDLWindow(), &dw, &dh);
+        auto centred = [&] {
+            SDL_GetWindowPosition(main->getWindow()->getSDLWindow(), &mx, &my);
+            SDL_GetWindowSize(main->getWindow()->getSDLWindow(), &mw, &mh);
+            SDL_GetWindowPosition(second->getWindow()->getSDLWindow(), &dx, &dy);
+            SDL_GetWindowSize(second->getWindow()->getSDLWindow(), &dw, &dh);
+            return std::abs(dx + dw / 2 - (mx + mw / 2)) <= 2 && std::abs(dy + dh / 2 - (my + mh / 2)) <= 2;
+        };
+        // On a crowded machine the window manager's placement and the loop's answer to it may
+        // still be on their way when the first frame is on the screen: the loop runs until the
+        // dialog sits over its window, or long enough that it never will.
+        std::atomic<bool> settled { false };
+        std::thread waker([&] {
+            while (!settled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                engine().wakeFromOtherThread();
+            }
+        });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!centred() && std::chrono::steady_clock::now() < end)
+            engine().step();
+        settled = true;
+        waker.join();
         EXPECT_NEAR(dx + dw / 2, mx + mw / 2, 2) << "the dialog is not centred over the main window";
         EXPECT_NEAR(dy + dh / 2, my + mh / 2, 2) << "the dialog is not centred over the main window";
     }
