@@ -8,6 +8,7 @@
 // place asks the same question offline and keeps the name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -152,7 +153,8 @@ struct ReplacedHome {
             return ::testing::AssertionFailure() << name << ": asked\n" << app.logText();
         return ::testing::AssertionSuccess();
     }
-    // The index lines this home keeps on disk: in the set the account folder's pointer names.
+    // The index lines this home keeps on disk: in the set the account folder's pointer names. The
+    // file's lines are joined by line ends, with none after the last one.
     std::vector<std::string> savedLines() const
     {
         std::string pointer;
@@ -169,9 +171,21 @@ struct ReplacedHome {
             generation.pop_back();
         const std::string text =
             t3dtest::TempDir::read(std::filesystem::path(pointer).parent_path().string() + "/" + generation + "/index");
-        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
             lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
         return lines;
+    }
+    // What this home keeps on disk of the design's versions, for a failure's output.
+    std::string savedVersions(const std::string& latest) const
+    {
+        std::string text = "A's latest: " + latest + "\n";
+        for (const auto& [id, entry] : userFiles(savedLines()))
+            text += std::string(name) + " holds " + id + " " + entry->GetName() + (inRecycleBin(*entry) ? " in the bin" : "")
+                + "\n";
+        return text;
     }
     // Opens the library's first design from the top of the library page with double clicks, made
     // again as a person would while a loaded machine takes them as single clicks.
@@ -368,33 +382,43 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
         const int from = b.mark();
         ASSERT_TRUE(standin.push("sync"));
         ASSERT_TRUE(b.waitFrom(from, kReplacedSynced)) << b.app.logText() << requestTrail(standin);
-        b.app.logText();
-        const t3dtest::LogWatch& log = b.app.logWatch();
-        int told = -1;
-        int deleted = -1;
-        for (int at = 0; at < static_cast<int>(log.size()); ++at) {
-            if (log.line(at) == kReplacedTold)
-                told = at;
-            else if (log.line(at) == kReplacedDeleted)
-                deleted = at;
-        }
-        ASSERT_GT(told, deleted) << "B does not show A's latest version in its design's place\n" << b.app.logText();
+        // The design is looked at in the turn that finishes the sync, just after the library
+        // page says so: the news follows that line.
+        const auto toldLast = [&] {
+            b.app.logText();
+            const t3dtest::LogWatch& log = b.app.logWatch();
+            int told = -1;
+            int deleted = -1;
+            for (int at = 0; at < static_cast<int>(log.size()); ++at) {
+                if (log.line(at) == kReplacedTold)
+                    told = at;
+                else if (log.line(at) == kReplacedDeleted)
+                    deleted = at;
+            }
+            return told > deleted;
+        };
+        ASSERT_TRUE(t3dtest::waitUntil(toldLast, 30000))
+            << "B does not show A's latest version in its design's place\n" << b.app.logText();
+        // A sync is shown only once its set is saved: what B shows, B keeps over a restart.
+        const auto held = theCoaster(userFiles(b.savedLines()));
+        ASSERT_TRUE(held && held->GetId() == aLast->GetId())
+            << "B's saved library lacks A's latest version, which it shows\n" << b.app.logText()
+            << b.savedVersions(aLast->GetId());
     }
     EXPECT_FALSE(b.shot("told_latest").empty());
     standin.stop();
     ASSERT_TRUE(b.saveAndReplace("offline"));
     ASSERT_TRUE(t3dtest::waitUntil(
         [&] {
-            const auto held = theCoaster(userFiles(b.savedLines()));
-            return held && held->GetId() != aLast->GetId() && held->HasVariable("_loc");
+            const auto files = userFiles(b.savedLines());
+            const auto held = theCoaster(files);
+            const auto binned = files.find(aLast->GetId());
+            return held && held->GetId() != aLast->GetId() && held->HasVariable("_loc") && binned != files.end()
+                && inRecycleBin(*binned->second);
         },
         30000))
-        << "B did not keep its version under the name\n" << b.app.logText() << [&] {
-               std::string text = "A's latest: " + aLast->GetId() + "\n";
-               for (const auto& [id, entry] : userFiles(b.savedLines()))
-                   text += "B holds " + id + " " + entry->GetName() + (inRecycleBin(*entry) ? " in the bin" : "") + "\n";
-               return text;
-           }();
+        << "B did not keep its version under the name, with A's in the bin\n" << b.app.logText()
+        << b.savedVersions(aLast->GetId());
     EXPECT_EQ(namesOutsideBin(userFiles(b.savedLines())), std::vector<std::string> { "coaster.y3d" })
         << "a file under another name";
     EXPECT_FALSE(b.shot("offline_saved").empty());
