@@ -223,8 +223,9 @@ TEST(platform_http_client, aLargeReplyArrivesIntoAFileWithinItsLimit)
             EXPECT_TRUE(reply.text().empty()) << c.what;
         }
         EXPECT_EQ(reply.spilledBody != nullptr, c.inFile) << c.what;
-        if (c.inFile)
+        if (c.inFile) {
             EXPECT_TRUE(reply.body.empty()) << c.what << ": the body was kept in memory as well";
+        }
         // The file has no name: nothing is left behind, however the process ends.
         EXPECT_EQ(namesIn(folder.path()), 0u) << c.what;
     }

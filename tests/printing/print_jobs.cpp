@@ -410,8 +410,9 @@ TEST_F(printing_print_jobs, aSliceWithoutAPrintTakesItsFilesAlongAndTheJobTakesT
         }
         // The run has ended (a cancelled engine within its grace; a result read has ended).
         ASSERT_TRUE(job->slicingResult.valid() || !c.cancel);
-        if (job->slicingResult.valid())
+        if (job->slicingResult.valid()) {
             ASSERT_EQ(job->slicingResult.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        }
         if (job->stlExportResult.valid())
             job->stlExportResult.wait();
         std::vector<std::string> expected { id + ".stl.bed" };
