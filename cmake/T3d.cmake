@@ -74,7 +74,7 @@ set(T3D_TEST_COMPILE_OPTIONS -O1 -g1 CACHE STRING "Compile options of the test s
 
 # GoogleTest's header and the standard headers most test files include are read from a precompiled
 # header instead of once per test file.
-option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers once for the folders' test programs" ON)
+option(T3D_TEST_PCH "Precompile GoogleTest's and common standard headers once for every test program" ON)
 
 # A compiler cache can reuse a compile that reads a precompiled header only when it can see which
 # header was used: GCC must name it in its preprocessed output, and Clang must leave the build's
@@ -125,6 +125,19 @@ function(_t3d_shared_test_pch)
   _t3d_pch_cacheable(t3d_test_pch)
 endfunction()
 
+# _t3d_reuse_test_pch(<program>): the program reads the shared precompiled header (with
+# T3D_TEST_PCH). A program of one test file reads it too: the thread sanitizer's build has over a
+# dozen such programs, each of which otherwise reads GoogleTest's and the standard headers again.
+function(_t3d_reuse_test_pch program)
+  if(NOT T3D_TEST_PCH)
+    return()
+  endif()
+  _t3d_shared_test_pch()
+  _t3d_shared_test_pch_flags(${program})
+  target_precompile_headers(${program} REUSE_FROM t3d_test_pch)
+  _t3d_pch_cacheable(${program})
+endfunction()
+
 function(_t3d_test_program_options program)
   target_link_libraries(${program} PRIVATE t3d_testsupport)
   target_compile_options(${program} PRIVATE ${T3D_TEST_COMPILE_OPTIONS})
@@ -137,6 +150,7 @@ function(t3d_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   _t3d_test_program_options(${name})
+  _t3d_reuse_test_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
@@ -222,12 +236,7 @@ function(t3d_folder_tests folder)
         add_executable(${program})
         target_link_libraries(${program} PRIVATE ${ARG_DEPS})
         _t3d_test_program_options(${program})
-        if(T3D_TEST_PCH)
-          _t3d_shared_test_pch()
-          _t3d_shared_test_pch_flags(${program})
-          target_precompile_headers(${program} REUSE_FROM t3d_test_pch)
-          _t3d_pch_cacheable(${program})
-        endif()
+        _t3d_reuse_test_pch(${program})
         if(label STREQUAL "unit")
           set_property(GLOBAL APPEND PROPERTY T3D_UNIT_TESTS ${program})
         endif()
