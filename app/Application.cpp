@@ -58,6 +58,8 @@ constexpr std::chrono::milliseconds kLastResortAgentGrace { 300 };
 // under way, once a second at rest. Both rest paces are equal, so the two steps share one wake.
 constexpr uint64_t kBusyStepPaceMs = 66;
 constexpr uint64_t kRestStepPaceMs = 1000;
+// How soon a sync that waits for its writer (a disk's pace, not the processor's) looks again.
+constexpr uint64_t kSyncWriterWaitPaceMs = 5;
 // How long after the last web transfer the cloud's results may still be on their way.
 constexpr std::chrono::milliseconds kTransferResultGrace { 2000 };
 
@@ -437,10 +439,11 @@ void Application::mainLoop()
         cloud->ProcessEvents();
         designScreen->watchOpenLibraryDesigns();
     }, [this] {
-        // A sync made ready or applied a part per turn takes every turn until it is done.
+        // A sync made ready or applied a part per turn takes every turn until it is done; while
+        // it waits for the writer of the new set, the loop looks again shortly rather than spin.
         for (const auto& library : cloud->GetLibraries()) {
             if (library->IsApplyingSync() || library->IsPreparingSyncRequest())
-                return uint64_t { 0 };
+                return library->IsSyncWaitingForWriter() ? kSyncWriterWaitPaceMs : uint64_t { 0 };
         }
         const bool busy = cloud->GetTaskQueue().queuedCount() > 0 || platform::transfersRecentlyActive(kTransferResultGrace);
         return busy ? kBusyStepPaceMs : kRestStepPaceMs;

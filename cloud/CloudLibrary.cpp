@@ -532,6 +532,11 @@ bool CloudLibrary::IsPreparingSyncRequest() const
     return syncApply && syncApply->request;
 }
 
+bool CloudLibrary::IsSyncWaitingForWriter() const
+{
+    return syncApply && syncApply->waited;
+}
+
 bool CloudLibrary::isPreparingState()
 {
     return IsApplyingSync() && ContinueSyncApply(syncTurnBudget);

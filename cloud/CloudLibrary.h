@@ -181,6 +181,9 @@ public:
     // again. Left unfinished, the work ends with the syncing state.
     void BeginSyncRequest();
     bool IsPreparingSyncRequest() const;
+    // True when the last part of that work stopped to let the writer of the new set catch up
+    // (its backlog, or its last flush and rename): the next part has nothing to do before it has.
+    bool IsSyncWaitingForWriter() const;
     // Does one part of that work, for about `budget` (always some of it); true while some is left.
     bool ContinueSyncApply(std::chrono::microseconds budget);
     // Does what is left of applying a reply at once: a save or a sign-out does not wait for the
