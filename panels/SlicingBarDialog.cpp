@@ -33,21 +33,10 @@ void SlicingBarDialog::startPattern()
 {
     if (patternStep.id >= 0 || !sui::Engine::running())
         return;
-    // The step ends itself once the dialog is gone or has started another one.
-    std::weak_ptr<sui::Widget> weak = shared_from_this();
-    auto id = std::make_shared<int>(-1);
     patternStartedAt = sui::Engine::clock().now();
-    patternStep.id = sui::engine().addTurnStep(
-        [weak, id] {
-            auto self = std::dynamic_pointer_cast<SlicingBarDialog>(weak.lock());
-            if (!self || self->patternStep.id != *id) {
-                sui::engine().removeTurnStep(*id);
-                return;
-            }
-            self->stepPattern();
-        },
-        [] { return kPatternStepMs; });
-    *id = patternStep.id;
+    sui::startOwnTurnStep(
+        *this, &SlicingBarDialog::patternStep, [](SlicingBarDialog& self) { self.stepPattern(); },
+        [](SlicingBarDialog&) { return kPatternStepMs; });
 }
 
 void SlicingBarDialog::stopPattern()

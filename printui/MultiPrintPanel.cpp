@@ -186,36 +186,23 @@ uint64_t MultiPrintPanel::refreshPace() const
 
 void MultiPrintPanel::startRefreshStep()
 {
-    std::weak_ptr<sui::Widget> weak = weak_from_this();
-    if (refreshStep.id >= 0 || weak.expired() || !sui::Engine::running())
-        return;
     // Every step runs in every turn: whatever woke the loop (input, the application's own steps)
     // brings the refresh along, and the pace only bounds how long a resting loop may leave it.
-    // Between two refreshes a turn looks at the clock alone. The step ends itself once the panel
-    // has gone or started another one.
-    auto id = std::make_shared<int>(-1);
-    refreshStep.id = sui::engine().addTurnStep(
-        [weak, id] {
-            auto self = std::dynamic_pointer_cast<MultiPrintPanel>(weak.lock());
-            if (!self || self->refreshStep.id != *id) {
-                sui::engine().removeTurnStep(*id);
-                return;
-            }
-            const uint64_t pace = self->refreshPace();
+    // Between two refreshes a turn looks at the clock alone.
+    sui::startOwnTurnStep(
+        *this, &MultiPrintPanel::refreshStep,
+        [](MultiPrintPanel& self) {
+            const uint64_t pace = self.refreshPace();
             const uint64_t now = sui::Engine::clock().now();
             // A turn a little early for the pace still counts: the steps that share the wake may
             // have run a millisecond before this one's time, and waiting a whole round more
             // would halve the refresh.
-            if (pace == sui::Engine::kNoPace || now - self->lastStepRefresh + pace / 4 < pace)
+            if (pace == sui::Engine::kNoPace || now - self.lastStepRefresh + pace / 4 < pace)
                 return;
-            self->lastStepRefresh = now;
-            self->updateMe(false);
+            self.lastStepRefresh = now;
+            self.updateMe(false);
         },
-        [weak] {
-            auto self = std::dynamic_pointer_cast<MultiPrintPanel>(weak.lock());
-            return self ? self->refreshPace() : sui::Engine::kNoPace;
-        });
-    *id = refreshStep.id;
+        [](MultiPrintPanel& self) { return self.refreshPace(); });
 }
 
 void MultiPrintPanel::onTimer(sui::Event& event)

@@ -325,37 +325,26 @@ void PrintBedLayoutPanel::refreshWhenDue()
 
 void PrintBedLayoutPanel::startRefreshStep()
 {
-    std::weak_ptr<sui::Widget> weak = weak_from_this();
-    if (refreshStep.id >= 0 || weak.expired() || !sui::Engine::running())
-        return;
-    // The step ends itself once the panel is gone or has started another one. It refreshes only
-    // a panel shown in the window while the slicing dialog is up or a bed's thumbnail is still to
-    // come: then the jobs change without input, and a frame is drawn only when a tile changed
-    // (the dialog's own bar steps its frames).
-    auto id = std::make_shared<int>(-1);
-    refreshStep.id = sui::engine().addTurnStep(
-        [weak, id] {
-            auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
-            if (!self || self->refreshStep.id != *id) {
-                sui::engine().removeTurnStep(*id);
-                return;
-            }
-            if (!self->polledByStep())
+    // It refreshes only a panel shown in the window while the slicing dialog is up or a bed's
+    // thumbnail is still to come: then the jobs change without input, and a frame is drawn only
+    // when a tile changed (the dialog's own bar steps its frames).
+    sui::startOwnTurnStep(
+        *this, &PrintBedLayoutPanel::refreshStep,
+        [](PrintBedLayoutPanel& self) {
+            if (!self.polledByStep())
                 return;
             // A slice that has come back woke the loop: the list looks at once, not at its next
             // look, and then every turn until the bed is shown.
-            if (self->jobsFinishing || anyJobFinishing(self->designScreen))
-                self->refresh();
+            if (self.jobsFinishing || anyJobFinishing(self.designScreen))
+                self.refresh();
             else
-                self->refreshWhenDue();
+                self.refreshWhenDue();
         },
-        [weak] {
-            auto self = std::dynamic_pointer_cast<PrintBedLayoutPanel>(weak.lock());
-            if (!self || !self->polledByStep())
+        [](PrintBedLayoutPanel& self) {
+            if (!self.polledByStep())
                 return sui::Engine::kNoPace;
-            return self->jobsFinishing ? sui::Engine::kBusyFrameMs : uint64_t(kRefreshMs);
+            return self.jobsFinishing ? sui::Engine::kBusyFrameMs : uint64_t(kRefreshMs);
         });
-    *id = refreshStep.id;
 }
 
 void PrintBedLayoutPanel::refresh()
