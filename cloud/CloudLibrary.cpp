@@ -601,10 +601,12 @@ void CloudLibrary::AbandonSyncApply()
         const bool ok = work.committed.get();
         if (!work.atSyncLinked)
             indexAtSyncHash = work.writer->hash(1);
-        if (ok)
+        if (ok) {
             AdoptGeneration(work.name);
-        else
+        } else {
             removeGeneration(work.path);
+            syncSetNotSaved = true;
+        }
     } else if (work.writer) {
         work.writer.reset();
         removeGeneration(work.path);
@@ -768,7 +770,11 @@ bool CloudLibrary::StepSyncApply(bool wait)
         if (!done)
             return false;
         if (!work.writer) {
+            // No set could be opened (the reason is logged): the library in memory holds the sync,
+            // the last saved set stays as it was.
             indexAtSyncHash = work.digest->finish();
+            SDL_Log("The library of %s cannot save its new set", typedEmail.c_str());
+            syncSetNotSaved = true;
             return true;
         }
         // "state" is made on the writer once it has hashed both files.
@@ -798,6 +804,7 @@ bool CloudLibrary::StepSyncApply(bool wait)
         } else {
             SDL_Log("Cannot write the library's new set in %s", work.path.c_str());
             removeGeneration(work.path);
+            syncSetNotSaved = true;
         }
         return true;
     }
@@ -1184,6 +1191,24 @@ void CloudLibrary::AdoptGeneration(const std::string& name)
     removeReplacedSets(folder.str('/'), name, !generation.empty());
     generation = name;
     savedAtSyncHash = indexAtSyncHash;
+    // A whole set holds everything the library holds, also what a sync not saved before agreed.
+    syncSetNotSaved = false;
+}
+
+void CloudLibrary::SaveSyncedSet()
+{
+    if (!Save(false))
+        syncSetNotSaved = true;
+}
+
+StateMachine<CloudLibrary>::State* CloudLibrary::stateAfterExit(StateMachine<CloudLibrary>::State* next)
+{
+    if (next != &CloudLibraryStates::synced || !syncSetNotSaved)
+        return next;
+    SDL_Log("The library of %s is not saved on this computer: its sync is not called synchronised",
+            typedEmail.c_str());
+    lastResult = kResultNotSaved;
+    return &CloudLibraryStates::syncFailed;
 }
 
 std::string CloudLibrary::StateNumbers() const

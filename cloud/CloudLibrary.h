@@ -195,6 +195,13 @@ public:
     // True once, after the work above applied and saved a sync: the syncing state's exit then
     // has nothing left to do.
     bool TakeSyncAppliedInParts() { return std::exchange(syncAppliedInParts, false); }
+    // Saves the set of a sync the syncing state's exit applied in one step; a set that cannot be
+    // saved keeps the sync from being called synchronised, as one written in parts does.
+    void SaveSyncedSet();
+    // Called by the state machine as it leaves a state for `next`: the state taken instead. A
+    // sync whose new set could not be saved here is not synchronised: it ends in SyncFailed with
+    // kResultNotSaved, the library in memory as the sync left it.
+    StateMachine<CloudLibrary>::State* stateAfterExit(StateMachine<CloudLibrary>::State* next);
     // How many changes or lines a part takes between looks at the clock; tests make it small.
     size_t syncApplyChunk { 64 };
     // What one main-loop turn gives that work; tests give it none (one part a turn).
@@ -236,6 +243,10 @@ public:
 
     // The result code of a sync that met a transient failure of the service.
     static constexpr int kResultServiceUnavailable = -16;
+    // The result code of a sync the service agreed to but whose new set this computer could not
+    // save (a full disk, a folder or a set that may not be written): the library in memory holds
+    // what was agreed, the last saved set stays as it was, and the next sync or save writes it.
+    static constexpr int kResultNotSaved = -18;
 
     // Whether an e-mail may name an account folder: no '/', '\\' or NUL, not "." or "..", not
     // empty. Checked at sign-in and when "ident" is read.
@@ -412,6 +423,9 @@ private:
     struct SyncApply;
     std::unique_ptr<SyncApply> syncApply;
     bool syncAppliedInParts { false };
+    // The last sync's set could not be saved: the library in memory is ahead of its saved set
+    // until a whole set is saved again.
+    bool syncSetNotSaved { false };
 
     // Held for the library's life by the process that writes it; shared by the libraries of one
     // process that name the same folder.

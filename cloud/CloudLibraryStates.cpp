@@ -218,7 +218,7 @@ void SyncingState::Exit(CloudLibrary& library)
         library.indexAtSync.ApplyDiff(library.remoteDiff);
     }
     library.indexAtSyncHash = library.indexAtSync.Sha1(false);
-    library.Save(false);
+    library.SaveSyncedSet();
 }
 
 // ---- FlushingUserData and DeactivatingDevice ----

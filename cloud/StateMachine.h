@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <concepts>
 #include <cstddef>
 #include <cstdio>
 #include <utility>
@@ -184,10 +185,16 @@ public:
     {
         if (!next)
             return;
+        if (currentState) {
+            currentState->Exit(context);
+            // What was done on the way out may leave the named state untrue (a sync whose result
+            // could not be saved is not synchronised): a context that can tell names the state
+            // taken instead.
+            if constexpr (requires(T& t, State* s) { { t.stateAfterExit(s) } -> std::same_as<State*>; })
+                next = context.stateAfterExit(next);
+        }
         std::printf("Changing state from %s to %s\n", currentState ? currentState->GetName() : "Nothing", next->GetName());
         std::fflush(stdout);
-        if (currentState)
-            currentState->Exit(context);
         State* previous = currentState;
         currentState = next;
         context.onStateChanged(previous);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -865,6 +868,129 @@ TEST_F(CloudLibrarySync, signingOutWhileTheRequestIsMadeReadySendsNothing)
     library->syncTurnBudget = CloudLibrary::kSyncApplySlice;
     ASSERT_TRUE(signIn());
     EXPECT_EQ(requestsOf("library_compare_index_and_merge").size(), merges + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Makes writes past `bytes` fail for the lifetime of the object, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved {};
+    void (*handler)(int) = nullptr;
+};
+
+// A sync the service agreed to but whose new set this computer cannot save (the disk refuses a
+// write, the saved set was made read-only, the pointer to the current set cannot be replaced) is
+// not called synchronised: it ends in SyncFailed saying why. The last saved set stays whole and
+// readable, nothing half-written is left beside it, the library in memory keeps what was agreed,
+// and the next sync saves it.
+TEST_F(CloudLibrarySync, aSyncWhoseSetCannotBeSavedSaysSoAndTheNextOneSavesIt)
+{
+    ASSERT_TRUE(signIn());
+    const std::string folder = shared.path() + "/cloud/ada@example.org";
+    // Each fault, made before the sync; what it gives back puts the disk right again.
+    struct Fault {
+        const char* what;
+        std::function<std::function<void()>()> make;
+    };
+    const Fault faults[] = {
+        { "a write the disk refuses",
+          [&] {
+              auto limit = std::make_shared<FileSizeLimit>(256);
+              return std::function<void()>([limit]() mutable { limit.reset(); });
+          } },
+        { "a saved set made read-only",
+          [&] {
+              const std::string state = library->SavedFilePath("state").str('/');
+              chmod(state.c_str(), 0400);
+              return std::function<void()>([state] { chmod(state.c_str(), 0600); });
+          } },
+        { "a pointer to the current set that cannot be replaced",
+          [&] {
+              const std::string pointer = folder + "/current";
+              chmod(pointer.c_str(), 0400);
+              return std::function<void()>([pointer] { chmod(pointer.c_str(), 0600); });
+          } },
+    };
+    const auto generations = [&] {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().rfind("gen-", 0) == 0;
+        return count;
+    };
+    // The saved set as a fresh start reads it. The root is pointed at the stand-in as well: the
+    // secrets a root is given are the process's.
+    const auto readAgain = [&](const std::function<void(CloudLibrary&)>& check) {
+        RecordingCloudMan otherMan;
+        Cloud again(filesystem::path(shared.path()), otherMan);
+        standin.serve(again);
+        auto reread = again.AddLibrary(kLibraryEmail, 0);
+        ASSERT_TRUE(reread);
+        check(*reread);
+    };
+    const auto syncedOrFailed = [&](size_t changesBefore) {
+        return pumpUntil([&] {
+            const auto* state = library->GetCurrentState();
+            return man.changes.size() >= changesBefore + 2 && (state == &states::synced || state == &states::syncFailed)
+                && !library->stateMachine.queuedState.load() && !library->IsApplyingSync();
+        });
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        const std::string savedIndex = TempDir::read(library->SavedFilePath("index").str('/'));
+        ASSERT_GT(savedIndex.size(), 256u);
+        size_t before = man.changes.size();
+        auto made = addFolder(library->index, f.what);
+        std::function<void()> putRight = f.make();
+        library->Sync(true);
+        const bool settled = syncedOrFailed(before);
+        putRight();
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(man.changes.back(), "Syncing>SyncFailed");
+        EXPECT_EQ(man.results.back(), CloudLibrary::kResultNotSaved);
+        // The service and the library in memory agree on the new folder.
+        EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(made->GetId()), 1u);
+        EXPECT_TRUE(library->indexAtSync.FindEntryById(made));
+        EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(library->indexAtSync.ToString()));
+        // The last saved set is whole and is what a fresh start reads.
+        EXPECT_EQ(TempDir::read(library->SavedFilePath("index").str('/')), savedIndex);
+        EXPECT_EQ(generations(), 1u) << "a set that never became current was left behind";
+        readAgain([&](CloudLibrary& reread) {
+            EXPECT_TRUE(reread.IsSignedInOnce());
+            EXPECT_FALSE(reread.index.FindEntryById(made));
+        });
+
+        // The next sync saves what the failed one agreed.
+        before = man.changes.size();
+        library->Sync(true);
+        ASSERT_TRUE(syncedOrFailed(before));
+        EXPECT_EQ(man.changes.back(), "Syncing>Synced");
+        EXPECT_EQ(library->lastResult, 0);
+        readAgain([&](CloudLibrary& reread) {
+            EXPECT_TRUE(reread.index.FindEntryById(made));
+            EXPECT_EQ(reread.indexAtSync.ToString(), library->indexAtSync.ToString());
+            EXPECT_EQ(reread.indexAtSyncHash, library->indexAtSyncHash);
+        });
+    }
 }
 
 }  // namespace
