@@ -37,6 +37,7 @@ constexpr int kNoConnection = -12;
 constexpr int kInsufficientStorage = -14;
 constexpr int kCancelled = -15;
 constexpr int kServiceUnavailable = CloudLibrary::kResultServiceUnavailable;
+constexpr int kNotSaved = CloudLibrary::kResultNotSaved;
 constexpr int kTlsFailed = _StateMachine::kTlsFailed;
 
 // Results after which the library goes on offline with what this computer holds: the service
@@ -294,13 +295,16 @@ void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previo
     }
 
     if (current == &CloudLibraryStates::syncFailed) {
-        if (library->lastResult == kInsufficientStorage && libraryExplorer)
+        // A sync this computer could not save still brought the service's changes: the library
+        // page shows them, and says why the library is not called synchronised.
+        const bool notSaved = library->lastResult == kNotSaved;
+        if ((library->lastResult == kInsufficientStorage || notSaved) && libraryExplorer)
             libraryExplorer->showLibraryPage();
         const std::string message = getSyncErrorMessage();
         if (libraryPageShown()) {
             if (cloudLibraryPanel) {
                 cloudLibraryPanel->setWarning(message.c_str());
-                cloudLibraryPanel->resetFolder(false);
+                cloudLibraryPanel->resetFolder(notSaved && library->hasRemoteChanges);
             }
         } else {
             showLoginPage();
@@ -411,6 +415,8 @@ std::string CloudGlue::getSyncErrorMessage() const
         return sui::Engine::translated("msgServiceUnavailableError");
     case kInsufficientStorage:
         return sui::Engine::translated("msgInsufficientStorageError");
+    case kNotSaved:
+        return sui::Engine::translated("msgLibraryNotSaved");
     case kTooManyActiveDevices:
         return sui::Engine::translated("msgTooManyActiveDevicesError");
     case kTooManyDevices:

@@ -872,6 +872,51 @@ TEST_F(LibraryRoad, theServiceStoppingShowsOfflineAtOnce)
     saveBothThemes(*window, "status_service_stopped");
 }
 
+// A sync the service agreed to but that this computer cannot save is not shown as synchronised:
+// the page says why, in words, and lists what the sync brought; the next sync, once the set can
+// be written again, is synchronised.
+TEST_F(LibraryRoad, aSyncThatCannotBeSavedHereSaysWhyAndListsWhatItBrought)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    // The saved set made read-only: no set replaces it, whoever saves.
+    const std::string state = library->SavedFilePath("state").str('/');
+    ASSERT_EQ(chmod(state.c_str(), 0400), 0);
+    CloudIndex elsewhere;
+    Entry projects = static_cast<CloudFolderEntry*>(elsewhere.GetRoot().get())->CreateFolderChildEntry("Projects");
+    ASSERT_TRUE(standin.changeLibrary(kEmail, { projects->GetData() }));
+    // The push socket wakes a sync; the status line syncs as well when pressed.
+    bool pressed = false;
+    const bool warned = window->turnUntil([&] {
+        if (!pressed && synced() && !stored(projects)) {
+            window->click(*page().status->getCurrentPage());
+            pressed = true;
+        }
+        return page().getStatus() == CloudLibraryPanel::Warning && !library->stateMachine.queuedState.load()
+            && library->GetCurrentState() == &CloudLibraryStates::syncFailed;
+    });
+    chmod(state.c_str(), 0600);
+    ASSERT_TRUE(warned) << "still " << page().getStatus() << " in " << library->GetCurrentState()->GetName();
+    window->frames(3);
+    EXPECT_EQ(library->lastResult, CloudLibrary::kResultNotSaved);
+    EXPECT_TRUE(window->explorer().libraryPageShown());
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "warning" }));
+    auto* row = static_cast<sui::Container*>(page().status->getCurrentPage().get());
+    auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->getText(), english("msgLibraryNotSaved"));
+    const std::vector<std::string> shown = names(page());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Projects"), shown.end()) << "the folder the sync brought is not listed";
+    saveBothThemes(*window, "status_library_not_saved");
+
+    // An edit syncs again: its set is saved now.
+    Entry lids = addFolder(library->index, library->index.GetRoot(), "Lids");
+    library->Sync(true);
+    ASSERT_TRUE(window->turnUntil([&] { return synced() && library->indexAtSync.FindEntryById(lids); }));
+    window->frames(3);
+    EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
+    EXPECT_EQ(t3dtest::TempDir::read(library->SavedFilePath("index").str('/')), CloudIndex(library->index).ToString(false));
+}
+
 // A transfer says what it does instead of a wordless busy bar under "Synchronised": an upload
 // names the designs it sends, and an upload whose request is sent says it waits for the server.
 TEST_F(LibraryRoad, uploadsSayWhatTheyDoAndTheStatusComesBackWhenTheyEnd)
