@@ -602,9 +602,12 @@ public:
     // The recovery offer waits for the file named at start-up: what reading it reports belongs in
     // the main window, not in the recovery window that would have the keyboard.
     bool recoveryOfferWaits { false };
-    // The recovery offer stays over the main window while the window manager settles the main
-    // window's frame, until the user moves it.
+    // The windows the start opens by itself over the main window (the recovery offer, the first
+    // start's slide show, the import-as window of a file named at start-up) stay over it while the
+    // window manager settles the main window's frame, each until the user moves it.
     WindowFollow recoveryOfferFollow;
+    WindowFollow slideShowFollow;
+    WindowFollow startupFileWindowFollow;
     bool unsavedKept { false };
     bool developerMode { false };
     void (*objectsListWatcher)(SRscene*, void*) { nullptr };

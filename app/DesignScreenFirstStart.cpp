@@ -109,9 +109,13 @@ void DesignScreen::start()
         startupFileStep = sui::engine().addTurnStep([this] { openStartupFileWhenDrawn(); },
                                                     [] { return sui::Engine::kNoPace; });
     }
+    // The slide show is laid out over the main window in this turn, before a window manager has
+    // framed and placed it: it follows the main window until the user moves it.
     if (auto* slides = dynamic_cast<IStartupSlideShow*>(startupSlideShow.get()); slides && slides->startFirstTime())
-        if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow))
+        if (auto screen = std::dynamic_pointer_cast<sui::Screen>(startupSlideShow)) {
             sui::engine().addScreen(screen);
+            slideShowFollow.start(screen, this);
+        }
     if (startupFileStep >= 0)
         recoveryOfferWaits = true;
     else
@@ -132,7 +136,17 @@ void DesignScreen::openStartupFileWhenDrawn()
     // A quit asked for before the window came leaves the file unread.
     if (engine.quit || engine.systemEndTaken())
         return;
+    // A design or picture opens its import-as window; the first frame may have come before the
+    // window manager's placing of the main window did, so that window follows the main window
+    // until the user moves it, as the windows the start opened before it do.
+    std::vector<std::shared_ptr<sui::Screen>> closedBefore;
+    for (const auto& window : { trazioFileImportWizard, lithophaneImportWizard })
+        if (window && !window->IsOpen())
+            closedBefore.push_back(window);
     openStartupFile(startupFile, startupImportTypeGiven ? startupImportType.c_str() : nullptr);
+    for (const auto& window : closedBefore)
+        if (window->IsOpen())
+            startupFileWindowFollow.start(window, this);
     if (recoveryOfferWaits && !engine.quit && !engine.systemEndTaken()) {
         recoveryOfferWaits = false;
         checkForAndProcessAutosaves();

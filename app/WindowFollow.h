@@ -8,10 +8,11 @@ namespace sui {
 class Screen;
 }
 
-// Keeps a window the application opens by itself at start-up (the offer of recovered designs)
-// centred over the main window until the user moves it. A window manager frames and places a
-// new main window after the application asked for its place, on a loaded machine well after the
-// offer's first layout centred it over the place asked for: the offer would stay off-centre.
+// Keeps a window the application opens by itself at start-up (the offer of recovered designs, the
+// first start's slide show, the import-as window of a file named at start-up) centred over the
+// main window until the user moves it. A window manager frames and places a new main window after
+// the application asked for its place, on a loaded machine well after the window's first layout
+// centred it over the place asked for: the window would stay off-centre.
 // Each look centres the window again when the main window has moved or changed size since the
 // last placement; once the window has left the place it was given (the user dragged it), it
 // stays where the user put it.

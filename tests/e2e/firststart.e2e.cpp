@@ -4,6 +4,7 @@
 // the main window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -194,7 +195,8 @@ TEST(e2e_firststart, theStartUpQuestionsAreAskedOnceAndTheMainWindowFollows)
 // takes the keyboard when it shows, with a window manager and without one; Tab and Shift+Tab move
 // a focus ring round the window's controls, Space presses the one it marks, and Return gives the
 // highlighted answer (the tick box reached with Tab and ticked with Space, Continue with Return;
-// then I agree reached past I do not agree and pressed with Space).
+// then I agree reached past I do not agree and pressed with Space). The slide show that comes
+// next stands centred over the main window, wherever the window manager put that.
 class FirstStartKeys : public t3dtest::WithAndWithoutManager {};
 
 TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
@@ -233,6 +235,25 @@ TEST_P(FirstStartKeys, theStartUpQuestionsAnswerTheReturnKey)
     t3dtest::xdotool({ "key", "space" });
     ASSERT_TRUE(app.waitForLog("Main window shown")) << app.logText();
     EXPECT_TRUE(t3dtest::waitUntil([&] { return t3dtest::fileExists(app.userFolder() + "/ViewEULA.txt"); }, 30000));
+
+    // The slide show stands centred over the main window, also where a window manager placed the
+    // main window after the show was laid out over the place asked for. The places are the
+    // windows' drawings, which a frame does not move.
+    ASSERT_GT(app.waitForPaintedWindow(kSlideShowTitle).w, 0) << "the slide show did not open\n" << app.logText();
+    WindowBox main, slides;
+    const bool over = t3dtest::waitUntil(
+        [&] {
+            main = app.windowBox(app.windowId(AppSession::kTitle));
+            slides = app.windowBox(app.windowId(kSlideShowTitle));
+            return main.w > 0 && slides.w > 0 && std::abs(slides.centreX() - main.centreX()) <= 2
+                && std::abs(slides.centreY() - main.centreY()) <= 2;
+        },
+        30000, 100);
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("firststart_keys_slides" + suffix()).empty());
+    EXPECT_TRUE(over) << "the slide show at " << slides.x << "," << slides.y << " " << slides.w << "x" << slides.h
+                      << " is not centred over the main window at " << main.x << "," << main.y << " " << main.w << "x"
+                      << main.h << "\n" << app.logText();
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 

@@ -1,8 +1,9 @@
 // The main window's size and place across restarts, on the built application under a private X
 // server: the window is moved and resized as a window manager would, the application quits, and
 // the next start shows the window where and as large as it was left. A window left larger than the
-// display it comes back on is fitted to it, with a window manager and without one. The restored
-// windows are saved as test-output/e2e/window_restored*.png and window_fitted_*.png.
+// display it comes back on is fitted to it, with a window manager and without one, and the import-as
+// window of a design named at start-up stands over the fitted window. The restored windows are
+// saved as test-output/e2e/window_restored*.png and window_fitted_*.png.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -166,6 +167,38 @@ TEST_P(WindowFit, aWindowLeftLargerThanTheDisplayOpensFittedToIt)
     // As large as the display allows: it was larger in both directions.
     EXPECT_EQ(frame.w, 1024);
     EXPECT_EQ(frame.h, 768);
+    EXPECT_EQ(app.quit(), 0) << app.logText();
+}
+
+// A design named on the command line opens its import-as window over the main window once that is
+// drawn; with a window manager the window is fitted again after that, once its frame is known. The
+// import-as window follows it and stands centred over the fitted window.
+TEST_P(WindowFit, theImportWindowOfAStartFileStandsOverTheFittedWindow)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    t3dtest::writeTextFile(app.userFolder() + "/settings.json",
+                           "{\"libraryPanel\":{\"expanded\":false},"
+                           "\"mainWindow\":{\"x\":200,\"y\":100,\"width\":1600,\"height\":1000,\"maximized\":false}}");
+    const std::string design = app.scratch().write(
+        "square.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><rect width='30' height='30'/></svg>");
+    ASSERT_TRUE(app.start({ design }, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    ASSERT_GT(app.waitForPaintedWindow("Import as").w, 0) << "the import-as window did not open\n" << app.logText();
+    // The places of the windows' drawings, which a frame does not move.
+    WindowBox main, wizard;
+    const bool over = t3dtest::waitUntil(
+        [&] {
+            main = app.windowBox(mainWindowId());
+            wizard = app.windowBox(app.windowId("Import as"));
+            return main.w > 0 && wizard.w > 0 && std::abs(wizard.centreX() - main.centreX()) <= 2
+                && std::abs(wizard.centreY() - main.centreY()) <= 2;
+        },
+        30000, 100);
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("window_fitted_import" + suffix()).empty());
+    EXPECT_TRUE(over) << "the import-as window at " << wizard.x << "," << wizard.y << " " << wizard.w << "x" << wizard.h
+                      << " is not centred over the main window at " << main.x << "," << main.y << " " << main.w << "x"
+                      << main.h << "\n" << app.logText();
     EXPECT_EQ(app.quit(), 0) << app.logText();
 }
 
