@@ -34,7 +34,7 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
 SANITIZE_TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 LSAN = LSAN_OPTIONS=suppressions=$(CURDIR)/.ci/lsan.supp
 
-.PHONY: all deps configure build bench test run asan-configure sanitize tsan fuzz clean
+.PHONY: all deps configure build bench test run asan-configure asan-build sanitize tsan-configure tsan-build tsan fuzz clean
 
 all: build
 
@@ -67,6 +67,10 @@ asan-configure: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DT3D_SANITIZE=ON -DT3D_FUZZ=ON -DT3D_BENCH=OFF -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
 
+# Everything the sanitizer and fuzz passes run, built (`.ci/run` builds it while the main tests run).
+asan-build: asan-configure
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests fuzz_targets
+
 # The unit tests again under the sanitizers (the GL tests are left out: Mesa's driver holds memory
 # LeakSanitizer would report).
 sanitize: asan-configure
@@ -82,10 +86,14 @@ fuzz: asan-configure
 # The tests of the thread owners under ThreadSanitizer, each its own program: only their files
 # are compiled. They run side by side, as the other passes' tests do.
 TSAN_TESTS ?= core_workers_pool core_strutil formats3d_kit_data formats3d_reader_threads formats3d_y3d_large printing_job_removal printing_agent_link cloud_state_machine cloud_push_socket cloud_library cloud_task_queue cloud_font_group telemetry_sender
-tsan: deps
+tsan-configure: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DT3D_TSAN=ON -DT3D_BENCH=OFF \
 	  -DT3D_TEST_PROGRAMS=file -DT3D_UNITY=$(UNITY) $(CMAKE_FLAGS)
+
+tsan-build: tsan-configure
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+
+tsan: tsan-build
 	cd build-tsan && ctest --output-on-failure -j $(SANITIZE_TEST_JOBS) --timeout 600 -R '^($(subst $() ,|,$(strip $(TSAN_TESTS))))$$'
 
 clean:

@@ -1,6 +1,7 @@
 #include "sui/testkit/SuiTestKit.h"
 
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -288,7 +289,61 @@ bool screenshot(Screen& s, const std::string& pngPath)
         shown[alpha] = 255;
     std::unique_ptr<SDL_Surface, SurfaceFree> surface(SDL_CreateRGBSurfaceWithFormatFrom(
         shown.data(), g_lastW, g_lastH, 32, g_lastW * 4, SDL_PIXELFORMAT_ABGR8888));
-    return surface && IMG_SavePNG(surface.get(), pngPath.c_str()) == 0;
+    return surface && savePng(surface.get(), pngPath);
+}
+
+namespace {
+
+// Writes the rows of an RGB24 or ABGR8888 picture through libpng, which reports a failed write by
+// jumping back to the setjmp below: nothing here is changed after it, and nothing with a
+// destructor is made between it and the end.
+bool writePng(FILE* file, const SDL_Surface* surface, int colourType)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    // Each row as the difference from the one above: a screen's flat areas and long edges then
+    // compress almost as well as with every filter tried, at a fraction of the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(surface->w), static_cast<png_uint_32>(surface->h), 8, colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < surface->h; ++y)
+        png_write_row(png, static_cast<png_bytep>(surface->pixels) + static_cast<size_t>(y) * surface->pitch);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool savePng(SDL_Surface* surface, const std::string& pngPath)
+{
+    if (!surface)
+        return false;
+    std::unique_ptr<SDL_Surface, SurfaceFree> converted;
+    int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    if (surface->format->format == SDL_PIXELFORMAT_RGB24) {
+        colourType = PNG_COLOR_TYPE_RGB;
+    } else if (surface->format->format != SDL_PIXELFORMAT_ABGR8888) {
+        converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ABGR8888, 0));
+        if (!converted)
+            return false;
+        surface = converted.get();
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pngPath.c_str(), "wb"), &std::fclose);
+    if (!file || !writePng(file.get(), surface, colourType))
+        return false;
+    return std::fflush(file.get()) == 0 && !std::ferror(file.get());
 }
 
 std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, size_t width)

@@ -119,6 +119,10 @@ bool chooseMenuItem(PopupMenu& menu, const std::string& id);
 
 // Draws the screen into its back buffer without swapping, reads it back and saves it as PNG.
 bool screenshot(Screen& s, const std::string& pngPath);
+// Saves a picture a test shows as PNG, with light compression: a run of the suite saves about a
+// thousand screenshots, which only a person looks at, and the default compression took four times
+// as long for files a third smaller. RGB and RGBA pictures are saved as they are, others as RGBA.
+bool savePng(SDL_Surface* surface, const std::string& pngPath);
 // The RGBA pixel at (x, y), y from the top, of the screen's last drawing (after screenshot()).
 uint32_t pixelAt(Screen& s, int x, int y);
 // The mean brightness (0 to 255, the mean of red, green and blue) of the screen as a frame drawn

@@ -255,7 +255,7 @@ public:
         for (int y = 0; y < height; ++y)
             std::copy_n(&pixels[static_cast<size_t>(y) * width * 3], width * 3,
                         static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
-        const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+        const bool ok = sui::testkit::savePng(surface, path);
         SDL_FreeSurface(surface);
         return ok;
     }

@@ -67,7 +67,11 @@ int main(int argc, char** argv)
     // Mesa's software rasteriser draws on the calling thread: its helper threads only add
     // hand-offs for the tests' small frames, and the suite already runs many tests at once.
     setenv("LP_NUM_THREADS", "0", 0);
-    // It also compiles every shader with LLVM and keeps the result in a cache below $HOME, which
+    // The slicing engine's worker threads spin while they wait for one another; beside the other
+    // tests on a machine of few cores that spinning took most of the engine's processor time.
+    // Waiting asleep gives the same G-code.
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    // Mesa also compiles every shader with LLVM and keeps the result in a cache below $HOME, which
     // each test's private home starts empty: every test program, and every application an
     // end-to-end test starts, compiled the same shaders again. One cache in the build folder
     // serves them all (Mesa's cache is shared by many processes at once by design).
