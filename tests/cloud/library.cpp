@@ -22,6 +22,7 @@
 #include "core/CloudUtils.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/cloud/TaskHelpers.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -874,29 +875,7 @@ TEST_F(CloudLibrarySync, signingOutWhileTheRequestIsMadeReadySendsNothing)
 
 namespace {
 
-// Makes writes past `bytes` fail for the lifetime of the object, as a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved {};
-    void (*handler)(int) = nullptr;
-};
+using t3dtest::FileSizeLimit;
 
 // A sync the service agreed to but whose new set this computer cannot save (the disk refuses a
 // write, the saved set was made read-only, the pointer to the current set cannot be replaced) is

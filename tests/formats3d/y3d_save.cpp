@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "tests/formats3d/Y3dTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 using namespace y3dtest;
@@ -27,27 +28,7 @@ std::vector<std::string> folderEntries(const std::string& folder)
     return names;
 }
 
-// Makes writes past `bytes` fail for the lifetime of the object, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved {};
-    void (*m_handler)(int) = nullptr;
-};
+using t3dtest::FileSizeLimit;
 
 // A seekable stream buffer in memory that offers its writer a put area of only `window` bytes at
 // a time, as a file's buffer does: writes that fit go into the area, longer ones overflow it.
