@@ -388,7 +388,10 @@ struct UnpackedKit {
         std::filesystem::copy(dir.file("kit"), unpacked, std::filesystem::copy_options::recursive);
         ready = !scene.empty();
     }
-    // The row of an entry in the page's listing, once it is drawn.
+    // The row of an entry in the page's listing, once it is drawn. The listing's rows are made as
+    // they are drawn, which in this harness came 4 to 5 s after the listing changed on a quiet
+    // machine (the side panel's layout settles first) and past 10 s beside a loaded suite: the wait
+    // is as long as the other waits of the page.
     sui::Widget* rowOf(const std::shared_ptr<CloudEntry>& entry)
     {
         CloudLibraryPanel& page = window.library();
@@ -398,7 +401,7 @@ struct UnpackedKit {
                 if (page.dataView->items[i]->GetId() == entry->GetId())
                     row = page.dataView->getChildAt(static_cast<int>(i)).get();
             return row != nullptr;
-        }, std::chrono::seconds(10));
+        }, std::chrono::seconds(60));
         return row;
     }
     // The kit opened from its folder, true once the viewer shows its items.
@@ -407,7 +410,7 @@ struct UnpackedKit {
         CloudLibraryPanel& page = window.library();
         page.changeFolder(holder);
         page.changeFolder(kit);
-        return window.turnUntil([&] { return !page.linkoraViewer->getItems().empty(); }, std::chrono::seconds(30));
+        return window.turnUntil([&] { return !page.linkoraViewer->getItems().empty(); }, std::chrono::seconds(90));
     }
     void key(SDL_Keycode code)
     {
