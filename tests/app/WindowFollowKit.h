@@ -22,8 +22,8 @@ namespace apptest {
 
 struct WindowBox {
     int x = 0, y = 0, w = 0, h = 0;
-    int centreX() const { return x + w / 2; }
-    int centreY() const { return y + h / 2; }
+    constexpr int centreX() const { return x + w / 2; }
+    constexpr int centreY() const { return y + h / 2; }
 };
 
 inline WindowBox boxOf(SDL_Window* window)
@@ -37,6 +37,20 @@ inline WindowBox boxOf(SDL_Window* window)
 inline std::string describe(const WindowBox& b)
 {
     return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" + std::to_string(b.h);
+}
+
+// Where the application asked for its main window: at the display's corner, 700 by 560. Its
+// frame has not moved it yet; the windows the start opens are first laid out over this place.
+constexpr WindowBox kAskedMainPlace { 0, 0, 700, 560 };
+
+// Puts the main window where the application asked for it and lets the loop see it there.
+inline void placeMainWindowAsAsked(MainWindow& w)
+{
+    SDL_Window* main = w.screen->getWindow()->getSDLWindow();
+    ASSERT_NE(main, nullptr);
+    SDL_SetWindowSize(main, kAskedMainPlace.w, kAskedMainPlace.h);
+    SDL_SetWindowPosition(main, kAskedMainPlace.x, kAskedMainPlace.y);
+    sui::testkit::runFor(w.fixture, 100);
 }
 
 // Runs the application's turns (its steps included) until done() or the budget is spent.
@@ -60,6 +74,16 @@ inline SDL_Window* shownWindow(MainWindow& w, sui::Screen& window)
         return nullptr;
     const bool shown = turnUntil(w, [&] { return window.windowSized && !(SDL_GetWindowFlags(own) & SDL_WINDOW_HIDDEN); });
     return shown ? own : nullptr;
+}
+
+// Checks that the window, once shown, stands centred over the place the main window was asked for.
+inline void expectCentredOverAskedPlace(MainWindow& w, sui::Screen& window)
+{
+    SDL_Window* own = shownWindow(w, window);
+    ASSERT_NE(own, nullptr);
+    const WindowBox first = boxOf(own);
+    EXPECT_NEAR(first.centreX(), kAskedMainPlace.centreX(), 1) << describe(first);
+    EXPECT_NEAR(first.centreY(), kAskedMainPlace.centreY(), 1) << describe(first);
 }
 
 // Moves and resizes the main window as a window manager settles it, checks after each change that

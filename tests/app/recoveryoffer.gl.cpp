@@ -19,11 +19,7 @@ namespace {
 TEST(app_recoveryoffer, theOfferFollowsTheMainWindowUntilTheUserMovesIt)
 {
     apptest::MainWindow w;
-    SDL_Window* main = w.screen->getWindow()->getSDLWindow();
-    ASSERT_NE(main, nullptr);
-    SDL_SetWindowSize(main, 700, 560);
-    SDL_SetWindowPosition(main, 0, 0);
-    sui::testkit::runFor(w.fixture, 100);
+    ASSERT_NO_FATAL_FAILURE(apptest::placeMainWindowAsAsked(w));
     // A design a run that ended abnormally left.
     const std::string folder = w.screen->getDataFolder() + "/autosaves";
     filesystem::path(folder).mkdirp();
@@ -31,11 +27,7 @@ TEST(app_recoveryoffer, theOfferFollowsTheMainWindowUntilTheUserMovesIt)
     w.screen->checkForAndProcessAutosaves();
     const std::shared_ptr<sui::Screen> offer = w.screen->recoveredDocumentsWindow;
     ASSERT_TRUE(offer && offer->IsOpen());
-    SDL_Window* own = apptest::shownWindow(w, *offer);
-    ASSERT_NE(own, nullptr);
-    const apptest::WindowBox first = apptest::boxOf(own);
-    EXPECT_NEAR(first.centreX(), 350, 1) << apptest::describe(first);
-    EXPECT_NEAR(first.centreY(), 280, 1) << apptest::describe(first);
+    ASSERT_NO_FATAL_FAILURE(apptest::expectCentredOverAskedPlace(w, *offer));
 
     apptest::expectFollowsUntilDragged(w, *offer, "app_recoveryoffer", "offer.png");
 }

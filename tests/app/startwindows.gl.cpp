@@ -22,11 +22,7 @@ namespace {
 TEST(app_startwindows, theFirstStartSlideShowFollowsTheMainWindowUntilTheUserMovesIt)
 {
     apptest::MainWindow w;
-    SDL_Window* main = w.screen->getWindow()->getSDLWindow();
-    ASSERT_NE(main, nullptr);
-    SDL_SetWindowSize(main, 700, 560);
-    SDL_SetWindowPosition(main, 0, 0);
-    sui::testkit::runFor(w.fixture, 100);
+    ASSERT_NO_FATAL_FAILURE(apptest::placeMainWindowAsAsked(w));
     // A user who has not seen the slide show yet: the start's sequence ends with it.
     std::filesystem::remove(w.screen->getDataFolder() + "/ViewStartupSlideShow.txt");
     w.screen->starting = true;
@@ -34,11 +30,7 @@ TEST(app_startwindows, theFirstStartSlideShowFollowsTheMainWindowUntilTheUserMov
     w.screen->start();
     const auto slides = std::dynamic_pointer_cast<sui::Screen>(w.screen->startupSlideShow);
     ASSERT_TRUE(slides && slides->IsOpen()) << "the first start shows the slide show";
-    SDL_Window* own = apptest::shownWindow(w, *slides);
-    ASSERT_NE(own, nullptr);
-    const apptest::WindowBox first = apptest::boxOf(own);
-    EXPECT_NEAR(first.centreX(), 350, 1) << apptest::describe(first);
-    EXPECT_NEAR(first.centreY(), 280, 1) << apptest::describe(first);
+    ASSERT_NO_FATAL_FAILURE(apptest::expectCentredOverAskedPlace(w, *slides));
 
     apptest::expectFollowsUntilDragged(w, *slides, "app_startwindows", "slides.png");
 }
