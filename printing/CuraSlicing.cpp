@@ -71,6 +71,19 @@ std::string describe(const platform::ChildProcess::ExitStatus& status)
                          : "signal " + std::to_string(status.signal);
 }
 
+// Why a failed run failed, as the user is told. Only the engine's own words say it ran out of
+// memory: a program ended by an allocation it could not make names std::bad_alloc on its way out.
+// A signal says nothing of the cause (a fault of the engine's own as much as a kill from outside),
+// so it is told as an unexpected stop, neither its number nor a guess at memory.
+std::string failureReason(const platform::ChildProcess::ExitStatus& status, const std::string& output)
+{
+    if (output.find("std::bad_alloc") != std::string::npos)
+        return packedReason("sliceEngineOutOfMemory");
+    if (status.exited)
+        return packedReason("sliceEngineFailed", { std::to_string(status.code) });
+    return packedReason("sliceEngineStopped");
+}
+
 std::atomic<long long> g_sliceTimeLimitSeconds { 30 * 60 };
 
 // Moves may stray this far past the bed's edge: the engine rounds, and a skirt drawn round a
@@ -513,9 +526,7 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
     if (!status.success() || fileSize(gcodePath) <= 0) {
         SDL_Log("The slicing engine failed (%s) on %s:\n%s", describe(status).c_str(), stlPath.c_str(),
                 output.c_str());
-        return "error;"
-            + (status.exited ? packedReason("sliceEngineFailed", { std::to_string(status.code) })
-                             : packedReason("sliceEngineStopped", { std::to_string(status.signal) }));
+        return "error;" + failureReason(status, output);
     }
     SliceEstimates estimates = parseSliceEstimates(output);
     // The engine's G-code is read once: checked, then its header filled from the same bytes.

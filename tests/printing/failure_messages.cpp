@@ -77,9 +77,15 @@ public:
 
     std::string slice(const std::string& gcode, int status, const BuildVolume& volume)
     {
+        return slice(gcode, "exit " + std::to_string(status), volume);
+    }
+    // The same, the script's last line given: an exit, or the engine's end by a signal.
+    std::string slice(const std::string& gcode, const std::string& ending, const BuildVolume& volume)
+    {
         futils::makeDirectory(dir.file("cura engine"));
-        const std::string script = dir.write("cura engine/CuraEngine", "#!/bin/sh\ncp \"" + dir.write("out.gcode", gcode)
-                                                                           + "\" \"$6\"\nexit " + std::to_string(status) + "\n");
+        const std::string script = dir.write("cura engine/CuraEngine", "#!/bin/sh\nulimit -c 0\ncp \""
+                                                                           + dir.write("out.gcode", gcode) + "\" \"$6\"\n"
+                                                                           + ending + "\n");
         ::chmod(script.c_str(), 0755);
         const std::string stl = dir.file("bed.stl");
         EXPECT_TRUE(exportSTLToCura(stl, printingtest::cubeTriangles(), 0, 0));
@@ -304,6 +310,54 @@ TEST(printing_failure_messages, everyReasonTheServiceMakesHasATextInEveryLanguag
     }
 }
 
+
+// An engine that ends badly is told by what is known of why, in every language: an error exit
+// with its code; a crash or a kill from outside as an unexpected stop, without the signal's number
+// and without a guess at memory; running out of memory only when the engine itself says so.
+TEST(printing_failure_messages, anEngineThatEndsBadlyIsToldByWhatIsKnownOfWhy)
+{
+    const ReasonTexts table;
+    ASSERT_EQ(table.languages.size(), 8u);
+    const std::string layers = ";LAYER:0\nG1 X0 Y0 Z0.2\nG1 X10 Y0 E1\n";
+    // What a C++ program's runtime writes when an allocation it could not make ends it.
+    const std::string badAlloc = "echo \"terminate called after throwing an instance of 'std::bad_alloc'\" >&2\n"
+                                 "echo '  what():  std::bad_alloc' >&2\n";
+    struct Case {
+        const char* name;
+        std::string ending;
+        std::string key;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        { "an error exit", "exit 3", "sliceEngineFailed", { "3" } },
+        { "a crash", "kill -SEGV $$", "sliceEngineStopped", {} },
+        { "an abort", "kill -ABRT $$", "sliceEngineStopped", {} },
+        { "a kill from outside", "kill -KILL $$", "sliceEngineStopped", {} },
+        { "out of memory, aborted", badAlloc + "kill -ABRT $$", "sliceEngineOutOfMemory", {} },
+        { "out of memory, an error exit", badAlloc + "exit 1", "sliceEngineOutOfMemory", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInEngine engine;
+        const Reason reason = reasonOf(engine.slice(layers, c.ending, roundBed(124)));
+        EXPECT_EQ(reason.key, c.key);
+        EXPECT_EQ(reason.args, c.args);
+        ASSERT_TRUE(table.texts.count("en" + reason.key)) << "the translation file has the key";
+        for (const std::string& code : table.languages) {
+            const std::string shown = table.message(code, reason.key, reason.args);
+            SCOPED_TRACE(code + ": " + shown);
+            // No signal's number: SEGV 11, ABRT 6, KILL 9.
+            for (const char* number : { "11", "6", "9" })
+                EXPECT_EQ(shown.find(number), std::string::npos) << number;
+            if (code == "en") {
+                const bool toldMemory = shown.find("memory") != std::string::npos;
+                EXPECT_EQ(toldMemory, reason.key == "sliceEngineOutOfMemory") << "memory is named only when known";
+                EXPECT_EQ(shown.find("signal"), std::string::npos);
+            }
+        }
+    }
+    EXPECT_EQ(table.message("en", "sliceEngineStopped", {}), "The slicing engine stopped unexpectedly. Try again.");
+}
 
 // A user who works in inches reads the sizes a reason names in inches, in every language: each
 // reason that names lengths has an inch form of its own, and its numbers are converted from the
