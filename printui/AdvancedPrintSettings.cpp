@@ -324,6 +324,7 @@ void AdvancedPrintSettings::importPrintProfile(const std::string& name, const st
     // The store first: the drop-downs then list a profile that can be chosen and sliced.
     if (!profileManager.addProfileFromText(name, text))
         SDL_Log("AdvancedPrintSettings: the settings of \"%s\" are no profile; only the text is kept", name.c_str());
+    noteWriteOf(name);
     addNewPrintProfile(name.c_str(), name.c_str());
     std::string fileName = name;
     std::string fileText = text;
@@ -369,6 +370,7 @@ void AdvancedPrintSettings::onSupportsAction(sui::Event& event)
                                     static_cast<sui::Widget*>(self->supportGap), static_cast<sui::Widget*>(self->supportMinDistance) })
             if (field)
                 field->enable(item != "noSupports");
+    self->showSaveState();
     sui::engine().update();
 }
 
@@ -379,6 +381,7 @@ void AdvancedPrintSettings::onAdhestionAction(sui::Event& event)
         return;
     self->adhesionPicked = true;
     self->SelectAdhestion(self->adhestionSelector->getSelectItemName());
+    self->showSaveState();
 }
 
 void AdvancedPrintSettings::onResetToDefaultsButtonPress(sui::Event& event)
@@ -447,6 +450,7 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
     if (profile->isUser) {
         self->updateAdvancedProfile(self->selectedProfileName);
         self->profileManager.saveProfiles();
+        self->noteWriteOf(self->selectedProfileName);
         self->selectPrintProfile(false);
         return;
     }

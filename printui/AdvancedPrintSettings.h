@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,16 @@ public:
     // the typed value and says beside it what is allowed; nothing is saved until it is mended.
     bool fieldsInRange();
     static void onNumberFieldAction(sui::Event& event);
-    // Save is offered only for a profile it can save into while every field is in its bounds.
+    // Save is offered only for a profile it can save into, once something changed (or its last
+    // write failed), while every field is in its bounds.
     void showSaveState();
+    // The fields differ from the profile as it was read into them; a value typed but not yet
+    // taken (Enter, Tab or leaving the field takes it) counts, since the press on Save takes it.
+    bool shownFieldsEdited();
+    // Records whether the profile's last write reached its file.
+    void noteWriteOf(const std::string& name);
+    // Any edit of a field, switch or list: Save follows it.
+    static void onFieldEdited(sui::Event& event);
     // Brings the first field out of its bounds into view, its page chosen and the field focused,
     // so that its note says what it allows; false when every field is in its bounds.
     bool showFirstFieldOutOfRange();
@@ -221,6 +230,9 @@ public:
     bool adhesionPicked { false };
     // What fieldsSnapshot() gave right after the shown profile was read into the fields.
     std::string shownFieldsText;
+    // The user's profiles whose last write failed (a full disk): Save stays offered for them
+    // though nothing was changed since, so that the user can write them again.
+    std::set<std::string> unwrittenProfiles;
     // A unit label showing a range note: its own colour, and the colour of errors it was given.
     // A label whose colour is no longer the one given was restyled by a theme chosen meanwhile,
     // and the colour it has now is its own.

@@ -115,6 +115,7 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
         self->removeProfileFromAllLists(oldName);
     goBack(event);
     store.saveProfiles();
+    self->noteWriteOf(newName);
     self->selectPrintProfile(false);
 }
 

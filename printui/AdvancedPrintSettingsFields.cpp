@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NumberText.h"
 #include "printui/AdvancedPrintSettings.h"
 #include "sui/Keys.h"
 #include "sui/Container.h"
@@ -247,9 +248,14 @@ void AdvancedPrintSettings::findFields(sui::Container* pages)
         field->keepsOutOfRange = true;
         listen(field, sui::EventCode::Action, &AdvancedPrintSettings::onNumberFieldAction, this);
         field->init();
-        if (field->input)
+        if (field->input) {
             listen(field->input, sui::EventCode::KeyDown, &AdvancedPrintSettings::onFieldKeyDown, this);
+            listen(field->input, sui::EventCode::TextChanged, &AdvancedPrintSettings::onFieldEdited, this);
+        }
     }
+    for (const SwitchRow& row : switchRows())
+        listen(this->*row.field, sui::EventCode::Action, &AdvancedPrintSettings::onFieldEdited, this);
+    listen(infillStyleList, sui::EventCode::Action, &AdvancedPrintSettings::onFieldEdited, this);
     // Tab goes through the fields as the pages show them: across a row, then down.
     tabOrder.clear();
     std::vector<sui::Widget*> pending { pages };
@@ -332,11 +338,43 @@ void AdvancedPrintSettings::showSaveState()
     for (const NumberRow& row : numberRows())
         if (const sui::NumberField* field = this->*row.field)
             inRange = inRange && !field->outOfRange();
-    const bool offered = profileEditable && inRange;
+    const bool offered = profileEditable && inRange
+        && (shownFieldsEdited() || unwrittenProfiles.count(selectedProfileName) != 0);
     if (saveButton->touchEnabled != offered) {
         saveButton->enable(offered);
         sui::engine().update();
     }
+}
+
+bool AdvancedPrintSettings::shownFieldsEdited()
+{
+    if (hasUnsavedEdits())
+        return true;
+    for (const NumberRow& row : numberRows()) {
+        const sui::NumberField* field = this->*row.field;
+        if (field && field->input
+            && field->input->getText()
+                != numtext::fixed(field->getValue(), static_cast<int>(field->decimalPlaces), field->shownLanguage))
+            return true;
+    }
+    return false;
+}
+
+void AdvancedPrintSettings::noteWriteOf(const std::string& name)
+{
+    // The store writes a profile only when its text differs from what its file holds, and keeps
+    // the text written: a profile still differing was not written.
+    AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(name);
+    if (profile && profile->isUser && profile->toString() != profile->savedText)
+        unwrittenProfiles.insert(name);
+    else
+        unwrittenProfiles.erase(name);
+}
+
+void AdvancedPrintSettings::onFieldEdited(sui::Event& event)
+{
+    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
+        self->showSaveState();
 }
 
 bool AdvancedPrintSettings::showFirstFieldOutOfRange()
@@ -477,9 +515,9 @@ void AdvancedPrintSettings::readAndDisplaySettingsFromSelectedTemplate()
         filamentDim->selectItem("175", false);
     // A profile's own value out of a field's bounds is shown as it is, with the bounds beside it.
     fieldsInRange();
-    showSaveState();
     // What the fields say untouched; any later difference is the user's edit.
     shownFieldsText = fieldsSnapshot();
+    showSaveState();
     invalidate();
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "sui/TextLabel.h"
 #include "tests/printing/SliceFixtures.h"
 #include "tests/printui/MainWindowKit.h"
+#include "tests/support/FileSizeLimit.h"
 
 using printuitest::MainWindow;
 
@@ -183,7 +185,8 @@ TEST(printui_printsettings, WindowFindsEveryFieldAndShowsStandard)
         EXPECT_TRUE(window.duiplicateProfileButton->touchEnabled);
     }
     userCopy(window, "Mine");
-    EXPECT_TRUE(window.saveButton->touchEnabled);
+    // Save waits for a change; rename and delete are there at once.
+    EXPECT_FALSE(window.saveButton->touchEnabled);
     EXPECT_TRUE(window.deleteProfileButton->touchEnabled);
     EXPECT_TRUE(window.editProfileNameButton->touchEnabled);
 
@@ -1110,7 +1113,8 @@ TEST(printui_printsettings, SaveIsOfferedOnlyWhileEveryFieldIsInItsBounds)
     AdvancedPrintSettings& window = settingsWindow(w);
     AdvancedPrintProfile& profile = userCopy(window, "Offered");
     openForKeys(w, window);
-    ASSERT_TRUE(window.saveButton->touchEnabled);
+    // Nothing changed yet: Save waits for the first edit.
+    ASSERT_FALSE(window.saveButton->touchEnabled);
 
     struct Case {
         const char* page;
@@ -1166,6 +1170,111 @@ TEST(printui_printsettings, SaveIsOfferedOnlyWhileEveryFieldIsInItsBounds)
 
     // A built-in profile is never offered Save, in bounds or not.
     choose(window, "Standard (PLA)");
+    EXPECT_FALSE(window.saveButton->touchEnabled);
+    window.close();
+}
+
+namespace {
+
+// A click in the middle of a widget of the window, as the user's.
+void clickOn(MainWindow& w, AdvancedPrintSettings& window, const sui::Widget* widget)
+{
+    ASSERT_TRUE(widget);
+    sui::testkit::click(w.fixture, window, int(widget->screenPos.x + widget->size.x / 2),
+                        int(widget->screenPos.y + widget->size.y / 2));
+    w.run(50);
+}
+
+// An item of a list other than the chosen one.
+const sui::Widget* otherItem(const sui::SelectionList* list)
+{
+    if (!list)
+        return nullptr;
+    for (const auto& item : list->children)
+        if (item && item->name != list->getSelectItemName())
+            return item.get();
+    return nullptr;
+}
+
+}  // namespace
+
+// Save is offered on a user's profile only once something changed: a value typed (also before it
+// is taken, as the press on Save takes it), a switch, a list's choice; not for a value typed back
+// to what is stored, not after the save or a reset. A profile whose write failed is offered Save
+// again, so that it can be written once there is room. Save looked enabled before any change.
+TEST(printui_printsettings, SaveIsOfferedOnceSomethingChanged)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    AdvancedPrintProfile& profile = userCopy(window, "Changed");
+    const std::string file = window.profileManager.userFolder() + "Changed.json";
+    const float storedTemperature = static_cast<float>(setting(profile, { "material", "material_print_temperature" }).GetDouble());
+    ASSERT_FLOAT_EQ(storedTemperature, 205.0f);
+    openForKeys(w, window);
+    EXPECT_FALSE(window.saveButton->touchEnabled) << "Save offered on a saved profile before anything changed";
+    EXPECT_TRUE(window.resetToDefaultsButton->touchEnabled);
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("save_before_any_change.png")));
+
+    auto typeTaken = [&](sui::NumberField* field, const char* text) {
+        clickAndChooseAll(w, window, field);
+        sui::testkit::pushText(window, text);
+        sui::testkit::pushKey(window, SDLK_TAB);
+        w.run(50);
+    };
+    struct Case {
+        const char* what;
+        const char* page;
+        std::function<void()> edit;
+        bool offered;
+    };
+    const Case cases[] = {
+        { "a value typed and taken", "layersAndInfill", [&] { typeTaken(window.layerTemperature, "222"); }, true },
+        { "the stored value typed again", "layersAndInfill", [&] { typeTaken(window.layerTemperature, "205"); }, false },
+        { "an infill pattern", "layersAndInfill", [&] { clickOn(w, window, otherItem(window.infillStyleList)); }, true },
+        { "supports", "supportMaterialandAdhesion", [&] { clickOn(w, window, otherItem(window.supportSelector)); }, true },
+        { "adhesion", "supportMaterialandAdhesion", [&] { clickOn(w, window, otherItem(window.adhestionSelector)); }, true },
+        { "a switch", "speedAndExtrusion", [&] { clickOn(w, window, window.coolingCheckBox); }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage(w, window, c.page);
+        ASSERT_FALSE(window.saveButton->touchEnabled);
+        const std::string before = window.fieldsSnapshot();
+        c.edit();
+        EXPECT_EQ(window.fieldsSnapshot() != before, c.offered) << "the edit was not made as the user makes it";
+        EXPECT_EQ(window.saveButton->touchEnabled, c.offered);
+        if (c.offered && c.page == std::string("speedAndExtrusion")) {
+            EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("save_offered_after_a_change.png")));
+        }
+        // Reset shows the stored values again: nothing left to save.
+        clickOn(w, window, window.resetToDefaultsButton.get());
+        EXPECT_FALSE(window.saveButton->touchEnabled) << "after Reset";
+    }
+
+    // Typed and not yet taken: Save is offered, and its click takes the value and saves it.
+    showPage(w, window, "layersAndInfill");
+    clickAndChooseAll(w, window, window.layerTemperature);
+    sui::testkit::pushText(window, "215");
+    w.run(50);
+    ASSERT_FLOAT_EQ(window.layerTemperature->getValue(), storedTemperature) << "the value was taken before Save";
+    EXPECT_TRUE(window.saveButton->touchEnabled) << "Save not offered while a typed value waits to be taken";
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("save_offered_while_typing.png")));
+    clickOn(w, window, window.saveButton.get());
+    EXPECT_FLOAT_EQ(static_cast<float>(setting(profile, { "material", "material_print_temperature" }).GetDouble()), 215.0f);
+    EXPECT_NE(futils::loadFileString(file.c_str()).find("\"default_value\": 215.0"), std::string::npos);
+    EXPECT_FALSE(window.saveButton->touchEnabled) << "Save still offered after the save";
+
+    // A write that fails (the file may grow no larger than a few bytes) leaves Save offered.
+    {
+        t3dtest::FileSizeLimit limit(64);
+        typeTaken(window.layerTemperature, "230");
+        clickOn(w, window, window.saveButton.get());
+    }
+    EXPECT_EQ(futils::loadFileString(file.c_str()).find("\"default_value\": 230.0"), std::string::npos);
+    EXPECT_TRUE(window.saveButton->touchEnabled) << "a profile whose write failed is not offered Save";
+    EXPECT_TRUE(sui::testkit::screenshot(window, printsettingsShot("save_offered_after_a_failed_write.png")));
+    clickOn(w, window, window.saveButton.get());
+    EXPECT_NE(futils::loadFileString(file.c_str()).find("\"default_value\": 230.0"), std::string::npos);
     EXPECT_FALSE(window.saveButton->touchEnabled);
     window.close();
 }
