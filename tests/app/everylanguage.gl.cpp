@@ -562,6 +562,12 @@ std::vector<Visit> visits(const std::string& picture, const std::string& drawing
                 return w.screen;
             },
             [](Window& w, const std::shared_ptr<sui::Screen>&) { sui::engine().hidePopup(); w.run(34); } },
+        { "mirror-hint",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                // The hint card of a tool as choosing the tool shows it; the mirror tool's is long.
+                return w.screen->showToolInfoNotification("mirror") ? w.screen : nullptr;
+            },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { w.screen->hideToolInfoNotification(); } },
         { "library-page",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 auto* page = w.widget<CloudLibraryPanel>("cloudLibrary");
