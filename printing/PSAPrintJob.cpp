@@ -137,7 +137,7 @@ PSAPrintJob::PSAPrintJob(const PSAPrintJob& other)
       filamentVolume(other.filamentVolume), filamentStock(other.filamentStock), profileName(other.profileName), thumbnail(other.thumbnail),
       printTime(other.printTime), gcodeLineCount(other.gcodeLineCount), commandSlot(other.commandSlot),
       cancelled(other.cancelled), failureText(other.failureText), failureArgs(other.failureArgs), stlPath(other.stlPath), settingsText(other.settingsText),
-      printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked),
+      preparedFor(other.preparedFor), printerKey(other.printerKey), buildVolume(other.buildVolume), volumeChecked(other.volumeChecked),
       bedSTL(other.bedSTL)
 {
 }

@@ -12,6 +12,7 @@
 #include "printing/FilamentStock.h"
 #include "printing/JobFiles.h"
 #include "printing/PSALink.h"
+#include "printing/PSAPrinter.h"
 #include "printing/PrintBedButtonThumbnail.h"
 
 class GCODEModelsContainer;
@@ -106,6 +107,17 @@ public:
     std::vector<std::string> failureArgs;
     std::string stlPath;
     std::string settingsText;
+    // The printer the settings text, the offsets and the build volume were made for, as its
+    // gcodeDefinition(): the G-code fits that printer alone. Set whenever the settings are made
+    // for a printer (the manager's createPrintJob, every re-slice); empty for a job made
+    // outside the manager, which says nothing about its printer.
+    std::string preparedFor;
+    // Whether the job's G-code was made for a printer defined as this one is now: a job made for
+    // another printer, or for this one before its definition changed, must not go to it.
+    bool madeFor(const PSAPrinter& printer) const
+    {
+        return preparedFor.empty() || preparedFor == printer.gcodeDefinition();
+    }
     std::string printerKey;
     // While printing, guarded by the manager's job lock (the status poll writes them on its
     // thread): whether the agent answered the send, the status request sequence number at

@@ -1,5 +1,6 @@
 #include "printing/PSAPrinter.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -53,4 +54,28 @@ PSAPrinter::PSAPrinter(std::string myPrinterName_, std::string mySerialCode_, st
       RunTime(std::move(RunTime_)), myStartGcode(std::move(myStartGcode_)),
       myEndGcode(std::move(myEndGcode_))
 {
+}
+
+std::string PSAPrinter::gcodeDefinition() const
+{
+    // Numbers with every digit a float holds, so that any edit of a size shows.
+    std::string text;
+    auto number = [&text](double value) {
+        char digits[40];
+        std::snprintf(digits, sizeof digits, "%.9g\n", value);
+        text += digits;
+    };
+    auto words = [&text](const std::string& value) {
+        // Length first: no start code can pass for a start and an end code together.
+        text += std::to_string(value.size()) + ":" + value + "\n";
+    };
+    words(myPrinterName);
+    for (float value : { bedX, bedY, bedZ, originX, originY, originZ, minZrez, maxZrez, warmUpX, warmUpY, warmUpZ })
+        number(value);
+    for (bool flag : { bed, ex0, ex1, centerOrigin, wipe })
+        text += flag ? "1" : "0";
+    text += "\n" + std::to_string(bedShape) + "\n";
+    words(myStartGcode);
+    words(myEndGcode);
+    return text;
 }

@@ -33,6 +33,11 @@ struct PSAPrinter {
             return myPrinterName;
         return myPrinterName + " (" + mySerialCode + ")";
     }
+    // Everything of the printer that its G-code is made from, as one text: the model (its name
+    // picks the start code), the bed, the origin, the start and end code and the hardware the
+    // settings name. Two printers with the same text take the same G-code; the serial code and
+    // what the printer reports (status, temperature, job) are no part of it.
+    std::string gcodeDefinition() const;
 
     float bedX = 0, bedY = 0, bedZ = 0;
     float originX = 0, originY = 0, originZ = 0;

@@ -83,6 +83,8 @@ public:
     // its slot holds the failure at once and lastCommandError() tells why.
     int sendCommand(const PSAPrinter& printer, const std::string& command, const std::string& jobuuid,
                     const std::string& data, const std::string& status);
+    // A job whose G-code was made for another printer (PSAPrintJob::madeFor) is refused: nothing
+    // is queued, the job is left as it was, the answer is -1 and lastCommandError() tells why.
     int sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job);
     // G-code text a guide sends names its work with a text key ("mLoadingFilament"): the printer
     // card says what runs while the text runs. Other text (a manual move) names none.

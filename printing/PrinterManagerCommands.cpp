@@ -47,6 +47,14 @@ int PrinterManager::sendCommand(const PSAPrinter& printer, const std::string& co
 
 int PrinterManager::sendPrintJob(const PSAPrinter& printer, PSAPrintJob* job)
 {
+    // G-code made for another printer would run off this one's bed or miss its start code: such
+    // a job is never sent, whoever asks.
+    if (!job->madeFor(printer)) {
+        m_lastCommandError = "Print job " + job->id + " was prepared for another printer; it is not sent to "
+            + printer.key();
+        SDL_Log("%s", m_lastCommandError.c_str());
+        return -1;
+    }
     {
         std::lock_guard<std::recursive_mutex> printers(m_printerLock);
         std::lock_guard<std::mutex> lock(m_jobLock);

@@ -45,6 +45,9 @@ std::string PrinterManager::jobFolder() const
 int PrinterManager::createPrintJob(std::string settingsText)
 {
     auto job = std::make_shared<PSAPrintJob>(jobFolder(), std::move(settingsText), generate_id());
+    // The beds are made for the chosen printer: the job remembers which, so that its G-code goes
+    // to no other.
+    job->preparedFor = getCurrentSelectedPrinter().gcodeDefinition();
     job->sliceAnswered = sliceAnswered;
     PSALink::PSALinkCommand first = job->nextStep(emptyReply());
     job->commandSlot = m_link.queCommand(first);

@@ -220,6 +220,9 @@ void MultiPrintPanel::updateMe(bool force)
         designScreen->invalidate();
     }
     refreshManualControls();
+    // A print asked for on a printer the bed was being made again for goes once it is ready.
+    if (printerActions)
+        printerActions->printWhenPrepared();
     // The status poll may move the selection from the placeholder to the agent's printer.
     if (designScreen->printerManager.getSelectedPrinterKey() != bedPrinterKey)
         showBedOf(designScreen->printerManager.getSelectedPrinterKey());
@@ -452,6 +455,7 @@ void MultiPrintPanel::onPrintProfileChanged(const char*)
     job->xOffset = printer.originX;
     job->yOffset = printer.originY;
     job->buildVolume = BuildVolume::of(printer);
+    job->preparedFor = printer.gcodeDefinition();
     const std::string profileName = getSelectedPrintProfileName();
     AdvancedPrintProfile* profile = designScreen->printProfileStore().getAdvancedProfile(profileName);
     if (!profile) {
@@ -538,7 +542,11 @@ void MultiPrintPanel::adoptSelectedPrinter(const std::string& printerKey)
     const PSAPrinter after = printers.getPrinter(printerKey);
     showBedOf(printerKey);
     const bool otherProfile = followPrinterProfile();
-    if (otherProfile || needsReslice(before, after))
+    // The bed shown was made for a printer unlike this one (another model, bed or origin, or
+    // this printer before an edit): it is made again for this one.
+    std::shared_ptr<PSAPrintJob> shown = printers.getPrintJob(printers.selectedPrintJobId);
+    const bool madeForAnother = shown && !shown->wasSentToPrinter() && !shown->madeFor(after);
+    if (otherProfile || madeForAnother || needsReslice(before, after))
         onPrintProfileChanged(nullptr);
 }
 

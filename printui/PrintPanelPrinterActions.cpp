@@ -4,6 +4,7 @@
 
 #include "app/DesignScreen.h"
 #include "graphics/AlertSink.h"
+#include "panels/SlicingBarDialog.h"
 #include "printing/PrinterManager.h"
 #include "printui/PrintBedLayoutPanel.h"
 #include "printui/PrinterInfoList.h"
@@ -199,6 +200,15 @@ void PrintPanelPrinterActions::onPrinterPrint(PrinterWidgetEvent& event)
         event.cancel = true;
         return;
     }
+    // The printer as the registry holds it now: the card's copy may predate an edit.
+    const PSAPrinter printer = printers.hasPrinter(event.printerKey) ? printers.getPrinter(event.printerKey)
+                                                                     : PSAPrinter(*event.printer);
+    // The bed was made for another printer (the one chosen last, or this one before an edit):
+    // its G-code would run off this printer's bed. It is made again for this printer first.
+    if (!current->madeFor(printer)) {
+        prepareThenPrint(event, printer, currentId);
+        return;
+    }
     // A job still being prepared, or one whose slicing failed, has no G-code to send.
     std::uint32_t state = current->state;
     if (!hasGcode(state)) {
@@ -210,15 +220,93 @@ void PrintPanelPrinterActions::onPrinterPrint(PrinterWidgetEvent& event)
         event.cancel = true;
         return;
     }
-    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(printers.clonePrintJob(currentId));
-    if (!job) {
+    if (!sendCopy(printer, currentId, dynamic_cast<PrinterWidget*>(event.source)))
         event.cancel = true;
-        return;
+}
+
+bool PrintPanelPrinterActions::sendCopy(const PSAPrinter& printer, const std::string& jobId, PrinterWidget* card)
+{
+    PrinterManager& printers = h.screen->printerManager;
+    const std::string copyId = printers.clonePrintJob(jobId);
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(copyId);
+    if (!job)
+        return false;
+    if (printers.sendPrintJob(printer, job.get()) < 0 && !job->wasSentToPrinter()) {
+        // Refused before anything was queued: the copy goes, and the card keeps its buttons.
+        printers.removePrintJob(copyId);
+        return false;
     }
-    printers.sendPrintJob(PSAPrinter(*event.printer), job.get());
-    if (auto* card = dynamic_cast<PrinterWidget*>(event.source))
+    if (card)
         card->printStart(job.get());
     refresh();
+    return true;
+}
+
+void PrintPanelPrinterActions::prepareThenPrint(PrinterWidgetEvent& event, const PSAPrinter& printer,
+                                                const std::string& jobId)
+{
+    // As a press on the card itself: the printer becomes the chosen one, and the bed shown is
+    // made again for it. The card keeps its buttons until the print goes.
+    event.cancel = true;
+    waiting = {};
+    if (h.list)
+        h.list->selectItem(event.printerKey.c_str(), false);
+    if (h.selectedPrinterChanged)
+        h.selectedPrinterChanged();
+    refresh();
+    PrinterManager& printers = h.screen->printerManager;
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(jobId);
+    if (!job || !job->madeFor(printer)) {
+        // Nothing made the bed again for this printer: say so rather than wait for nothing.
+        SDL_Log("Print on %s: the bed was prepared for another printer and could not be prepared again",
+                event.printerKey.c_str());
+        showMessagePanel("modelNotSlicedDialog");
+        return;
+    }
+    waiting.printerKey = event.printerKey;
+    waiting.jobId = jobId;
+    SDL_Log("Print on %s: the bed is prepared for it first", event.printerKey.c_str());
+    // The slicing dialog the new preparation opened names the printer the print goes to.
+    if (auto* dialog = dynamic_cast<SlicingBarDialog*>(h.screen->slicingBarDialog.get()); dialog && dialog->displayText) {
+        const Lang* lang = sui::Engine::language();
+        const std::string name = printer.displayName();
+        dialog->displayText->setText(lang ? lang->format("vPreparingPrintFor", name) : name);
+        sui::Engine::requestUpdate();
+    }
+    // A bed already made for this printer by another road goes at once.
+    printWhenPrepared();
+}
+
+void PrintPanelPrinterActions::printWhenPrepared()
+{
+    if (waiting.printerKey.empty() || !h.screen)
+        return;
+    PrinterManager& printers = h.screen->printerManager;
+    const Waiting asked = waiting;
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(asked.jobId);
+    const std::string currentId = h.currentJobId ? h.currentJobId() : std::string();
+    const PSAPrinter printer = printers.getPrinter(asked.printerKey);
+    // The user moved on (another bed, the bed made for yet another printer, the printer gone or
+    // busy, print mode left): the print asked for no longer stands, and nothing is sent.
+    if (!job || currentId != asked.jobId || !printers.hasPrinter(asked.printerKey) || !isAgentPrinter(&printer)
+        || !job->madeFor(printer) || printers.printerHasRunningJob(asked.printerKey)) {
+        SDL_Log("Print on %s: no longer asked for once the bed is prepared", asked.printerKey.c_str());
+        waiting = {};
+        return;
+    }
+    const std::uint32_t state = job->state;
+    if (state == PSAPrintJob::kError) {
+        waiting = {};
+        // Cancelled in the slicing dialog by the user: nothing to tell.
+        if (!job->cancelled)
+            showMessagePanel("slicingFailedDialog", failureReason(*job, printers, lengthUnitOf(h.screen)));
+        return;
+    }
+    if (!hasGcode(state))
+        return;
+    waiting = {};
+    if (!sendCopy(printer, asked.jobId, h.list ? h.list->card(asked.printerKey) : nullptr))
+        SDL_Log("Print on %s: the prepared bed could not be sent", asked.printerKey.c_str());
 }
 
 void PrintPanelPrinterActions::onPrinterPlay(PrinterWidgetEvent& event)
@@ -284,11 +372,14 @@ void PrintPanelPrinterActions::onPrinterExportGCode(PrinterWidgetEvent& event)
 {
     if (!h.screen)
         return;
-    // The bed the bed list shows, else the job the card shows.
+    // The bed the bed list shows, else the job the card shows. A card saves only G-code made for
+    // its own printer: a bed made for another printer is not this printer's to give.
     PrinterManager& printers = h.screen->printerManager;
     std::shared_ptr<PSAPrintJob> job;
     if (h.currentJobId)
         job = printers.getPrintJob(h.currentJobId());
+    if (job && printers.hasPrinter(event.printerKey) && !job->madeFor(printers.getPrinter(event.printerKey)))
+        job.reset();
     if (!job)
         if (auto* card = dynamic_cast<PrinterWidget*>(event.source))
             job = printers.getPrintJob(card->shownJobId());

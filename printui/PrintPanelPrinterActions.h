@@ -7,7 +7,9 @@
 
 class DesignScreen;
 class PrinterInfoList;
+class PrinterWidget;
 class PrinterWidgetEvent;
+struct PSAPrinter;
 
 
 // What the print panel does for each action of a printer card. The cards raise their events at
@@ -52,6 +54,17 @@ public:
     void onPrinterExportGCode(PrinterWidgetEvent& event);
     void onPrinterFinished(PrinterWidgetEvent& event);
 
+    // Sends the print asked for on a card whose printer the bed was being made again for, once
+    // the bed is ready; forgets it when the user has moved on. The print panel calls it on each
+    // of its refreshes.
+    void printWhenPrepared();
+    // The printer a print waits for, and the bed it waits on; empty keys when none waits.
+    struct Waiting {
+        std::string printerKey;
+        std::string jobId;
+    };
+    const Waiting& waitingPrint() const { return waiting; }
+
     // Tells the user what a message panel of the main UI file says (its caption as the title, its
     // text as the message, and `detail` below it), as an alert that waits for its OK. The panel
     // only lends its texts: a panel that is missing still leaves a message naming it.
@@ -63,6 +76,10 @@ public:
 private:
     static void dispatchAction(sui::Event& event);
     void refresh();
+    // Copies the job under a new id and sends the copy to the printer; false when nothing went.
+    bool sendCopy(const PSAPrinter& printer, const std::string& jobId, PrinterWidget* card);
+    void prepareThenPrint(PrinterWidgetEvent& event, const PSAPrinter& printer, const std::string& jobId);
 
     Hooks h;
+    Waiting waiting;
 };

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <netinet/in.h>
 #include <string>
@@ -124,6 +125,8 @@ public:
         m_env.set("T3D_AGENT_CONTROL", m_dir.file("control.json"));
         m_env.set("T3D_AGENT_IDLE_EXIT", "20");
         m_env.set("T3D_AGENT_SPEED", "200");
+        std::filesystem::create_directories(m_dir.file("received"));
+        m_env.set("T3D_AGENT_RECEIVED", m_dir.file("received"));
     }
     ~AgentEnvironment() { stop(); }
 
@@ -184,6 +187,12 @@ public:
         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
             lines.push_back(text.substr(start, end - start));
         return lines;
+    }
+
+    // The G-code a printer took with a job, as it read it; empty while it has taken no such job.
+    std::string receivedGcode(const std::string& printerId, const std::string& jobId) const
+    {
+        return t3dtest::TempDir::read(m_dir.file("received/" + printerId + "-" + jobId + ".gcode"));
     }
 
     int port() const { return m_port; }

@@ -59,6 +59,7 @@ AgentControl::AgentControl()
         m_envFaults.delayMs = std::atoi(env("T3D_AGENT_DELAY_MS").c_str());
     m_faults = m_envFaults;
     m_logPath = env("T3D_AGENT_LOG");
+    m_receivedFolder = env("T3D_AGENT_RECEIVED");
     m_controlPath = env("T3D_AGENT_CONTROL");
     if (!env("T3D_AGENT_IDLE_EXIT").empty())
         m_idleExitSeconds = std::max(1, std::atoi(env("T3D_AGENT_IDLE_EXIT").c_str()));

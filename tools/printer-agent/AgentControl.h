@@ -16,6 +16,8 @@
 //   T3D_AGENT_LOG        every request payload is appended to this file as one line
 //   T3D_AGENT_IDLE_EXIT  seconds without a request after which the agent exits (default 30)
 //   T3D_AGENT_PIDFILE    the agent that took the port writes its process id here
+//   T3D_AGENT_RECEIVED   folder: the G-code of every job a printer takes is kept there, as
+//                        the printer read it, under "<printer id>-<job id>.gcode"
 //   T3D_AGENT_CONTROL    control file: {"fault":..,"faultCommand":..,"delayMs":..,"speed":..,
 //                        "printers":{"ID":{"printerstatus":..,"lasterror":..,"extruder0temp":..,
 //                                          "jobuuid":..,"removed":true}}}
@@ -55,6 +57,7 @@ public:
     double speed() const { return m_speed; }
     const FaultSettings& faults() const { return m_faults; }
     const std::string& logPath() const { return m_logPath; }
+    const std::string& receivedFolder() const { return m_receivedFolder; }
     const std::string& holdCommand() const { return m_holdCommand; }
     int idleExitSeconds() const { return m_idleExitSeconds; }
 
@@ -68,6 +71,7 @@ private:
     FaultSettings m_faults;
     FaultSettings m_envFaults;
     std::string m_logPath;
+    std::string m_receivedFolder;
     std::string m_controlPath;
     std::string m_controlText;
     std::string m_holdCommand;

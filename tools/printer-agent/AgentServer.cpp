@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <rapidjson/writer.h>
 
 #include "printing/AgentFrame.h"
+#include "printing/JobFiles.h"
 
 namespace {
 
@@ -255,6 +257,24 @@ void AgentServer::writeReply(int fd, const std::string& payload, const FaultSett
     writeAll(fd, frame);
 }
 
+void AgentServer::keepReceived(const std::string& kovoid, const std::string& jobuuid, const std::string& folder)
+{
+    if (m_control.receivedFolder().empty())
+        return;
+    // Copied whole under a temporary name and renamed: a test reading the folder never meets half
+    // a file.
+    std::ifstream in(jobfiles::gcodePath(folder, jobuuid), std::ios::binary);
+    const std::string target = m_control.receivedFolder() + "/" + kovoid + "-" + jobuuid + ".gcode";
+    const std::string part = target + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!out)
+            return;
+    }
+    std::rename(part.c_str(), target.c_str());
+}
+
 void AgentServer::logRequest(const std::string& payload)
 {
     static std::mutex logLock;
@@ -307,8 +327,14 @@ std::string AgentServer::runCommand(const std::string& command, const std::strin
     if (it == m_printers.end())
         return "no printer " + kovoid;
     SimulatedPrinter& printer = it->second;
-    if (command == "kovostart")
-        return jobuuid.empty() ? "no job given" : printer.startJob(jobuuid, data);
+    if (command == "kovostart") {
+        if (jobuuid.empty())
+            return "no job given";
+        std::string refusal = printer.startJob(jobuuid, data);
+        if (refusal.empty() && printer.status() == "printing")
+            keepReceived(kovoid, jobuuid, data);
+        return refusal;
+    }
     if (command == "kovopause")
         return printer.pause();
     if (command == "kovounpause")

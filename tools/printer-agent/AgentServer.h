@@ -34,6 +34,8 @@ private:
                            const std::string& data, const std::string& kovoid, bool& known);
     void writeReply(int fd, const std::string& payload, const FaultSettings& faults);
     void logRequest(const std::string& payload);
+    // Keeps a copy of the G-code a printer took with a job (T3D_AGENT_RECEIVED).
+    void keepReceived(const std::string& kovoid, const std::string& jobuuid, const std::string& folder);
     void simulate(double seconds);
     bool shouldExit();
 
