@@ -82,6 +82,16 @@ bool startsWith(const std::string& text, const char* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+// The wait before the next try after `failures` failures in a row: `first`, doubled for each
+// further failure, never longer than `longest`.
+std::chrono::milliseconds grownWait(std::chrono::milliseconds first, int32_t failures, std::chrono::milliseconds longest)
+{
+    auto wait = first;
+    for (int32_t failure = 1; failure < failures && wait < longest; ++failure)
+        wait *= 2;
+    return std::min(wait, longest);
+}
+
 bool isGenerationName(const std::string& name)
 {
     return startsWith(name, kGenerationPrefix) && name.size() > std::strlen(kGenerationPrefix)
@@ -1193,6 +1203,7 @@ void CloudLibrary::AdoptGeneration(const std::string& name)
     savedAtSyncHash = indexAtSyncHash;
     // A whole set holds everything the library holds, also what a sync not saved before agreed.
     syncSetNotSaved = false;
+    notSavedCount = 0;
 }
 
 void CloudLibrary::SaveSyncedSet()
@@ -1205,9 +1216,15 @@ StateMachine<CloudLibrary>::State* CloudLibrary::stateAfterExit(StateMachine<Clo
 {
     if (next != &CloudLibraryStates::synced || !syncSetNotSaved)
         return next;
-    SDL_Log("The library of %s is not saved on this computer: its sync is not called synchronised",
-            typedEmail.c_str());
     lastResult = kResultNotSaved;
+    // Nothing else may come to write the set for a long time (no edit, no change elsewhere): the
+    // library tries by itself once the disk may have room again.
+    ++notSavedCount;
+    ArmSaveRetry();
+    SDL_Log("The library of %s is not saved on this computer: its sync is not called synchronised; "
+            "it is tried again in %lld s",
+            typedEmail.c_str(),
+            static_cast<long long>(std::chrono::ceil<std::chrono::seconds>(retryDue - std::chrono::steady_clock::now()).count()));
     return &CloudLibraryStates::syncFailed;
 }
 
@@ -1361,7 +1378,8 @@ void CloudLibrary::RequestSync()
         return;
     // After a transient failure the service is left alone until the armed retry: a push
     // message, an edit or a finished upload meanwhile waits for it, as the retry syncs them all.
-    if (retryArmed)
+    // A retry of a set that could not be saved holds nothing back: the service is well.
+    if (retryArmed && !retryForSave)
         return;
     // An account whose first sync failed tries that again; an unsure merge is sent again.
     stateMachine.queuedState = !firstSyncDone ? &CloudLibraryStates::firstSyncing : &CloudLibraryStates::syncing;
@@ -1370,11 +1388,18 @@ void CloudLibrary::RequestSync()
 void CloudLibrary::ArmRetry()
 {
     // 5 s, 10 s, 20 s... up to five minutes: a service that is down is not pressed.
-    auto wait = firstRetryWait;
-    for (int32_t failure = 1; failure < serverErrorCount && wait < kLongestRetryWait; ++failure)
-        wait *= 2;
     retryArmed = true;
-    retryDue = std::chrono::steady_clock::now() + std::min<std::chrono::milliseconds>(wait, kLongestRetryWait);
+    retryForSave = false;
+    retryDue = std::chrono::steady_clock::now() + grownWait(firstRetryWait, serverErrorCount, kLongestRetryWait);
+}
+
+void CloudLibrary::ArmSaveRetry()
+{
+    // 30 s, 1 min, 2 min... up to a quarter of an hour: each try writes the whole set until the
+    // disk refuses it, and a full disk mostly stays full until its user frees some of it.
+    retryArmed = true;
+    retryForSave = true;
+    retryDue = std::chrono::steady_clock::now() + grownWait(firstSaveRetryWait, notSavedCount, kLongestSaveRetryWait);
 }
 
 void CloudLibrary::ScheduleSync()
@@ -1409,6 +1434,7 @@ void CloudLibrary::LogOut(bool deactivate)
     syncTimerArmed = false;
     uploadRetryArmed = false;
     retryArmed = false;
+    notSavedCount = 0;
     // A signed-out account keeps no password, in the keyring or on disk: the next sign-in asks
     // for it again. A state file that did not load may still hold an old password: it is
     // rewritten as well.
@@ -1443,6 +1469,8 @@ void CloudLibrary::ProcessEvents()
         }
         if (retryArmed && retryDue < now) {
             retryArmed = false;
+            if (retryForSave)
+                SDL_Log("The library of %s syncs again to save its set", typedEmail.c_str());
             RequestSync();
         }
         // A state queued to take over from the syncing one (a sign-out) comes first: no request

@@ -280,12 +280,21 @@ public:
     // Transient failures of sync requests (server errors, time-outs, broken transfers) since
     // the last successful sync; the waits between retries grow with it.
     int32_t serverErrorCount { 0 };
-    // The timed retry after a transient failure; looked at only while signed in.
+    // The timed retry after a transient failure or a set this computer could not save; looked
+    // at only while signed in.
     bool retryArmed { false };
     std::chrono::steady_clock::time_point retryDue {};
+    // The armed retry is for a set that could not be saved: a sync the user or the service asks
+    // for meanwhile is not held back for it.
+    bool retryForSave { false };
     // The first wait before a retry; each further failure doubles it, up to kLongestRetryWait.
     std::chrono::milliseconds firstRetryWait { std::chrono::seconds(5) };
     static constexpr std::chrono::milliseconds kLongestRetryWait { std::chrono::minutes(5) };
+    // Syncs in a row whose set could not be saved here. A full disk is written up to its last
+    // byte by every try, so the waits start longer and grow further than the service's.
+    int32_t notSavedCount { 0 };
+    std::chrono::milliseconds firstSaveRetryWait { std::chrono::seconds(30) };
+    static constexpr std::chrono::milliseconds kLongestSaveRetryWait { std::chrono::minutes(15) };
     // A merge failed in a way that leaves open whether the server applied it. The next sync
     // sends it again (with any later changes): it names the index this device agreed on, so a
     // merge the server already applied is answered as before and changes nothing twice.
@@ -394,6 +403,8 @@ private:
     bool WriteGeneration(const std::string& name, bool indexAndStateOnly);
     // Arms the retry after a transient failure, with a wait that grows with each failure.
     void ArmRetry();
+    // Arms the retry of a sync whose set could not be saved, with a wait that grows likewise.
+    void ArmSaveRetry();
     // What a save checks before it writes a new set: false (logged) when none may be written.
     bool MayWriteSet();
     // The "state" file of a set whose index has the given hash: its head (the password line),

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <utility>
 
 #include "app/DesignScreen.h"
@@ -18,6 +21,7 @@
 #include "cloudui/LibraryExplorer.h"
 #include "core/file_types.h"
 #include "sui/Engine.h"
+#include "sui/Lang.h"
 #include "sui/TextLabel.h"
 
 namespace {
@@ -58,6 +62,28 @@ const char* offlineReasonKey(const CloudLibrary& library)
     if (library.lastResult == kTransportFailed)
         return library.lastResultTimedOut ? "msgServerTimedOut" : "msgHttpError";
     return nullptr;
+}
+
+// Why the library is not saved here, and when it tries again by itself: said to the second, the
+// second rounded up, so the try is never said to come before it is due.
+std::string notSavedWords(const CloudLibrary& library)
+{
+    if (!library.retryArmed || !library.retryForSave)
+        return sui::Engine::translated("msgLibraryNotSaved");
+    const auto wait = std::max(library.retryDue - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+    const auto due = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()
+                                                              + std::chrono::duration_cast<std::chrono::system_clock::duration>(wait));
+    const std::time_t when = std::chrono::system_clock::to_time_t(due);
+    std::tm local {};
+    localtime_r(&when, &local);
+    std::string pattern;
+    if (!sui::Engine::translate(pattern, "fmtTime"))
+        pattern = "%H:%M:%S";
+    char time[64];
+    const size_t length = std::strftime(time, sizeof time, pattern.c_str(), &local);
+    const Lang* lang = sui::Engine::language();
+    const std::string at(time, length);
+    return lang ? lang->format("msgLibraryNotSavedRetryAt", at) : at;
 }
 
 void onLoginActionThunk(sui::Event& event)
@@ -207,7 +233,7 @@ void CloudGlue::showOpenElsewhere(const std::shared_ptr<CloudLibrary>& held)
     if (cloudLibraryPanel) {
         cloudLibraryPanel->setLibrary(held);
         cloudLibraryPanel->resetFolder(false);
-        cloudLibraryPanel->setWarning(sui::Engine::translated("msgLibraryOpenElsewhere").c_str());
+        cloudLibraryPanel->setWarning([] { return sui::Engine::translated("msgLibraryOpenElsewhere"); });
     }
     if (libraryExplorer)
         libraryExplorer->showLibraryPage();
@@ -303,7 +329,7 @@ void CloudGlue::OnLibraryStateChanged(CloudLibrary& changed, const State* previo
         const std::string message = getSyncErrorMessage();
         if (libraryPageShown()) {
             if (cloudLibraryPanel) {
-                cloudLibraryPanel->setWarning(message.c_str());
+                cloudLibraryPanel->setWarning([this] { return getSyncErrorMessage(); });
                 cloudLibraryPanel->resetFolder(notSaved && library->hasRemoteChanges);
             }
         } else {
@@ -416,7 +442,7 @@ std::string CloudGlue::getSyncErrorMessage() const
     case kInsufficientStorage:
         return sui::Engine::translated("msgInsufficientStorageError");
     case kNotSaved:
-        return sui::Engine::translated("msgLibraryNotSaved");
+        return notSavedWords(*library);
     case kTooManyActiveDevices:
         return sui::Engine::translated("msgTooManyActiveDevicesError");
     case kTooManyDevices:

@@ -238,10 +238,10 @@ void CloudLibraryPanel::setLibrary(std::shared_ptr<CloudLibrary> value)
     if (dataView && library)
         dataView->setCloud(&library->GetCloud());
     // The status bar shows one page from the start: the one the library's state calls for,
-    // until the cloud glue reports the next change. Before its first layout the bar still
-    // takes the height of its tallest page, which is measured only while every page is shown:
-    // there the glue's own report chooses the page.
-    if (status && status->heightUnit != sui::Unit::Content)
+    // until the cloud glue reports the next change. A bar as high as its shown page takes it at
+    // once; one as high as its tallest page measures that at its first layout, only while every
+    // page is shown: before then the glue's own report chooses the page.
+    if (status && (status->fitsCurrentPage || status->heightUnit != sui::Unit::Content))
         setStatus(statusOf(library.get()));
 }
 
@@ -346,6 +346,8 @@ void CloudLibraryPanel::reloadTexts()
     updateLastSyncTime();
     if (!offlineReasonKey.empty())
         showOfflineWords();
+    if (status_ == Warning && warningWords)
+        showWarningWords();
 }
 
 bool CloudLibraryPanel::keepCurrentFolder()
@@ -778,6 +780,8 @@ void CloudLibraryPanel::setStatus(Status value)
     status_ = value;
     if (value == Disconnected)
         offlineReasonKey.clear();
+    if (value != Warning)
+        warningWords = nullptr;
     showStatusPage();
 }
 
@@ -857,28 +861,41 @@ void CloudLibraryPanel::showOfflineWords()
         words->setTextKey(nullptr);
         words->setText(sui::Engine::translated(offlineReasonKey.c_str()) + " " + sui::Engine::translated("vCloudOffline"));
     }
-    // A bar already laid out holds the height of its tallest page: the words may have made the
-    // offline page taller (or shorter again), so the bar is measured anew.
-    if (status->heightUnit != sui::Unit::Content) {
-        status->fitHeightToContent();
-        updateEngine();
-    }
+    // The status area is as high as its shown page: laid out again, it takes the lines the
+    // words wrap to now.
     invalidateOwner();
 }
 
 void CloudLibraryPanel::setWarning(const char* text)
 {
+    const std::string words = text ? text : "";
+    setWarning([words] { return words; });
+}
+
+void CloudLibraryPanel::setWarning(std::function<std::string()> words)
+{
     setStatus(Warning);
-    if (!status || !status->getCurrentPage())
+    warningWords = std::move(words);
+    showWarningWords();
+}
+
+void CloudLibraryPanel::showWarningWords()
+{
+    auto* page = status ? dynamic_cast<sui::Container*>(status->findWidgetByName(kStatusPages[Warning]).get()) : nullptr;
+    if (!page)
         return;
-    const std::shared_ptr<sui::Widget>& page = status->getCurrentPage();
-    page->toolTip = text ? text : "";
-    if (auto* container = dynamic_cast<sui::Container*>(page.get()))
-        for (const auto& child : container->children)
-            child->toolTip = page->toolTip;
-    // The warning is also said in words on the page itself.
-    if (auto* words = panels::child<sui::TextLabel>(dynamic_cast<sui::Container*>(page.get()), "statusText"))
-        words->setText(text && *text ? text : "");
+    const std::string text = warningWords ? warningWords() : std::string();
+    page->toolTip = text;
+    for (const auto& child : page->children)
+        child->toolTip = text;
+    // The warning is also said in words on the page itself, in place of the page's own words
+    // (which a change of language would bring back otherwise).
+    if (auto* label = panels::child<sui::TextLabel>(page, "statusText")) {
+        label->setTextKey(nullptr);
+        label->setText(text);
+    }
+    // A sentence or three: the status area is laid out again for as many lines as they take.
+    invalidateOwner();
 }
 
 void CloudLibraryPanel::updateLastSyncTime()
@@ -956,6 +973,7 @@ void CloudLibraryPanel::_copyTo(sui::Widget* target) const
     t->listing = listing;
     t->status_ = status_;
     t->offlineReasonKey = offlineReasonKey;
+    t->warningWords = warningWords;
 }
 
 std::shared_ptr<sui::Widget> CloudLibraryPanel::_clone() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -114,6 +115,9 @@ public:
     // The status the bar shows; -1 before the first setStatus.
     int getStatus() const { return status_; }
     void setWarning(const char* text);
+    // The same with the words `words` makes, made again when the language changes: a warning
+    // shown while the user picks another language reads in it.
+    void setWarning(std::function<std::string()> words);
     // Shows the offline page; `reasonKey` (a language key, or null) says why before the words
     // that say the library is offline.
     void setOffline(const char* reasonKey);
@@ -281,6 +285,10 @@ private:
     std::string offlineReasonKey;
     // Writes the offline page's words: the reason, when there is one, then that it is offline.
     void showOfflineWords();
+    // What the warning page says, while it is the status.
+    std::function<std::string()> warningWords;
+    // Writes the warning page's words and tool-tips.
+    void showWarningWords();
     // Shows the page of the status, or, while a signed-in library still uploads, the busy page
     // with words that say what it does.
     void showStatusPage();

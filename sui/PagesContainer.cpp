@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sui/Engine.h"
+#include "sui/SuiReader.h"
 
 namespace sui {
 
@@ -38,9 +39,16 @@ bool PagesContainer::changeCurrentPage(const char* pageName)
 bool PagesContainer::calculateSize(int flags)
 {
     bool ok = Container::calculateSize(flags);
-    if ((flags & FirstLayout) && heightUnit == Unit::Content)
+    if ((flags & FirstLayout) && heightUnit == Unit::Content && !fitsCurrentPage)
         fitHeightToContent();
     return ok;
+}
+
+bool PagesContainer::readProperties(SuiReader& reader)
+{
+    Container::readProperties(reader);
+    reader.readBool(fitsCurrentPage, "fitsCurrentPage");
+    return true;
 }
 
 void PagesContainer::fitHeightToContent()
@@ -68,6 +76,7 @@ void PagesContainer::_copyTo(Widget* target) const
         Container::_copyTo(t);
         t->currentPage = currentPage;
         t->pagesHidden = pagesHidden;
+        t->fitsCurrentPage = fitsCurrentPage;
     }
 }
 

@@ -972,4 +972,94 @@ TEST_F(CloudLibrarySync, aSyncWhoseSetCannotBeSavedSaysSoAndTheNextOneSavesIt)
     }
 }
 
+// Nothing else may come to save a set that could not be saved (no edit here, no change elsewhere
+// for hours): the library tries again by itself. Each try syncs and writes the whole set until
+// the disk refuses it, so the tries come seldom and ever more seldom: after the first wait (half a
+// minute, made short here), twice as long after each further failure, never longer than a quarter
+// of an hour. A try sends a sync and nothing else (nothing is flushed or deleted at the service).
+// Once the disk has room the next try saves what the service agreed and the waits start over; a
+// sign-out ends the tries.
+TEST_F(CloudLibrarySync, aSetThatCannotBeSavedIsTriedAgainByItselfLessAndLessOften)
+{
+    ASSERT_TRUE(signIn());
+    const std::chrono::milliseconds first(400);
+    library->firstSaveRetryWait = first;
+    const auto failures = [&] {
+        size_t count = 0;
+        for (size_t i = 0; i < man.changes.size(); ++i)
+            count += man.changes[i] == "Syncing>SyncFailed" && man.results[i] == CloudLibrary::kResultNotSaved;
+        return count;
+    };
+    const auto settled = [&] { return !library->stateMachine.queuedState.load() && !library->IsApplyingSync(); };
+    const auto failedAgain = [&](size_t count) {
+        return pumpUntil([&] { return failures() == count && library->GetCurrentState() == &states::syncFailed && settled(); });
+    };
+    const size_t mergesBefore = requestsOf("library_compare_index_and_merge").size();
+
+    // The disk is full: the user's sync and the two tries after it fail, each armed later than
+    // the one before by at least the grown wait.
+    auto limit = std::make_unique<t3dtest::FileSizeLimit>(256);
+    auto made = addFolder(library->index, "Saved later");
+    library->Sync(true);
+    std::chrono::steady_clock::time_point due[4];
+    for (size_t k = 1; k <= 3; ++k) {
+        SCOPED_TRACE("failure " + std::to_string(k));
+        ASSERT_TRUE(failedAgain(k));
+        ASSERT_TRUE(library->retryArmed) << "nothing tries again by itself";
+        const auto wait = first * (1 << (k - 1));
+        due[k] = library->retryDue;
+        EXPECT_LE(due[k] - std::chrono::steady_clock::now(), wait);
+        if (k > 1) {
+            EXPECT_GE(due[k] - due[k - 1], wait) << "the tries do not come less often";
+        }
+        EXPECT_EQ(requestsOf("library_compare_index_and_merge").size(), mergesBefore + k) << "one sync a try";
+    }
+
+    // The disk has room again: the next try saves the set by itself.
+    limit.reset();
+    ASSERT_TRUE(pumpUntil([&] { return library->GetCurrentState() == &states::synced && settled(); }));
+    EXPECT_EQ(failures(), 3u);
+    EXPECT_EQ(library->lastResult, 0);
+    EXPECT_FALSE(library->retryArmed);
+    EXPECT_GE(std::chrono::steady_clock::now(), due[3]);
+    {
+        RecordingCloudMan otherMan;
+        Cloud again(filesystem::path(shared.path()), otherMan);
+        standin.serve(again);
+        auto reread = again.AddLibrary(kLibraryEmail, 0);
+        ASSERT_TRUE(reread);
+        EXPECT_TRUE(reread->index.FindEntryById(made)) << "the try did not save what the service agreed";
+        EXPECT_EQ(reread->indexAtSync.ToString(), library->indexAtSync.ToString());
+    }
+
+    // Full again: the waits start over from the first, and a sign-out ends the tries.
+    limit = std::make_unique<t3dtest::FileSizeLimit>(256);
+    addFolder(library->index, "Signed out before it was saved");
+    library->Sync(true);
+    ASSERT_TRUE(failedAgain(4));
+    ASSERT_TRUE(library->retryArmed);
+    EXPECT_LE(library->retryDue - std::chrono::steady_clock::now(), first) << "the waits did not start over";
+    const auto lastDue = library->retryDue;
+    library->LogOut(false);
+    ASSERT_TRUE(pumpUntilState(&states::disconnected));
+    const size_t merges = requestsOf("library_compare_index_and_merge").size();
+    ASSERT_TRUE(pumpUntil([&] { return std::chrono::steady_clock::now() > lastDue + 2 * first; }));
+    EXPECT_EQ(requestsOf("library_compare_index_and_merge").size(), merges) << "a try came after the sign-out";
+    EXPECT_FALSE(library->retryArmed);
+    EXPECT_EQ(library->GetCurrentState(), &states::disconnected);
+
+    // However often it failed, a try waits no longer than a quarter of an hour.
+    library->firstSaveRetryWait = std::chrono::hours(1);
+    library->SetPassword(kLibraryPassword);
+    library->Login();
+    ASSERT_TRUE(failedAgain(5));
+    ASSERT_TRUE(library->retryArmed);
+    const auto longest = library->retryDue - std::chrono::steady_clock::now();
+    EXPECT_LE(longest, std::chrono::minutes(15));
+    EXPECT_GT(longest, std::chrono::minutes(14));
+    limit.reset();
+
+    EXPECT_TRUE(requestsOf("flush_user_library_data").empty()) << "a try asked the service to flush the library";
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +20,10 @@
 #include "platform/Launcher.h"
 #include "scene/SRscene.h"
 #include "sui/Breadcrumbs.h"
+#include "sui/Lang.h"
 #include "sui/MenuPanel.h"
 #include "sui/MultiStateButton.h"
+#include "sui/PagesContainer.h"
 #include "sui/TextField.h"
 #include "sui/Screen.h"
 #include "sui/TextLabel.h"
@@ -903,7 +907,7 @@ TEST_F(LibraryRoad, aSyncThatCannotBeSavedHereSaysWhyAndListsWhatItBrought)
     auto* row = static_cast<sui::Container*>(page().status->getCurrentPage().get());
     auto* words = dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get());
     ASSERT_TRUE(words);
-    EXPECT_EQ(words->getText(), english("msgLibraryNotSaved"));
+    EXPECT_EQ(words->getText().rfind(english("msgLibraryNotSaved") + " ", 0), 0u) << words->getText();
     const std::vector<std::string> shown = names(page());
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Projects"), shown.end()) << "the folder the sync brought is not listed";
     saveBothThemes(*window, "status_library_not_saved");
@@ -915,6 +919,84 @@ TEST_F(LibraryRoad, aSyncThatCannotBeSavedHereSaysWhyAndListsWhatItBrought)
     window->frames(3);
     EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "connected" }));
     EXPECT_EQ(t3dtest::TempDir::read(library->SavedFilePath("index").str('/')), CloudIndex(library->index).ToString(false));
+}
+
+// The warning that the library could not be saved here is a sentence or two with the time of
+// the library's own next try: the status area is laid out for all of it, in every language of the
+// translation file, at the main window's size, and "Last synchronised …" stays clear below it. A
+// language picked while the warning shows says it anew in that language.
+TEST_F(LibraryRoad, theNotSavedWarningIsLaidOutInFullInEveryLanguage)
+{
+    ASSERT_TRUE(window->turnUntil([&] { return synced(); }));
+    // The library's own try does not come while the languages are looked at.
+    library->firstSaveRetryWait = std::chrono::hours(1);
+    const std::string state = library->SavedFilePath("state").str('/');
+    ASSERT_EQ(chmod(state.c_str(), 0400), 0);
+    library->Sync(false);
+    const bool warned = window->turnUntil([&] {
+        return page().getStatus() == CloudLibraryPanel::Warning && !library->stateMachine.queuedState.load()
+            && library->GetCurrentState() == &CloudLibraryStates::syncFailed;
+    });
+    chmod(state.c_str(), 0600);
+    ASSERT_TRUE(warned) << "still " << page().getStatus() << " in " << library->GetCurrentState()->GetName();
+    ASSERT_EQ(library->lastResult, CloudLibrary::kResultNotSaved);
+    ASSERT_TRUE(library->retryArmed);
+    // When the try comes, as the wall clock reads it: seconds of the day.
+    const std::time_t due = std::chrono::system_clock::to_time_t(
+        std::chrono::system_clock::now()
+        + std::chrono::duration_cast<std::chrono::system_clock::duration>(library->retryDue - std::chrono::steady_clock::now()));
+    std::tm dueLocal {};
+    localtime_r(&due, &dueLocal);
+    const int dueSecond = dueLocal.tm_hour * 3600 + dueLocal.tm_min * 60 + dueLocal.tm_sec;
+
+    sui::PagesContainer& area = *page().status;
+    sui::TextLabel& lastSync = *page().lastSyncTime;
+    auto* row = dynamic_cast<sui::Container*>(area.findWidgetByName("warning").get());
+    auto* words = row ? dynamic_cast<sui::TextLabel*>(row->findWidgetByName("statusText").get()) : nullptr;
+    ASSERT_TRUE(words);
+    const std::vector<std::string> languages = sui::engine().lang->getLanguages();
+    ASSERT_EQ(languages.size(), 8u);
+    const auto bottom = [](const sui::Widget& w) { return w.screenPos.y + w.size.y; };
+    for (const std::string& code : languages) {
+        SCOPED_TRACE(code);
+        window->screen->changeLanguage(code.c_str());
+        window->frames(4);
+        const Lang& lang = *sui::engine().lang;
+        EXPECT_EQ(clouduitest::drawnStatusPages(page()), (std::vector<std::string> { "warning" }));
+        // Why, then when the library tries again by itself (the time of day, to the second).
+        const std::string text = words->getText();
+        const std::string sentence = lang.key("msgLibraryNotSavedRetryAt");
+        const size_t mark = sentence.find("%1");
+        ASSERT_NE(mark, std::string::npos);
+        EXPECT_EQ(sentence.rfind(lang.key("msgLibraryNotSaved"), 0), 0u) << "the reason is not said first";
+        ASSERT_EQ(text.size(), sentence.size() - 2 + 8) << text;
+        EXPECT_EQ(text.substr(0, mark), sentence.substr(0, mark)) << text;
+        EXPECT_EQ(text.substr(mark + 8), sentence.substr(mark + 2)) << text;
+        int h = -1, m = -1, sec = -1;
+        ASSERT_EQ(std::sscanf(text.substr(mark, 8).c_str(), "%2d:%2d:%2d", &h, &m, &sec), 3) << text;
+        const int saidSecond = h * 3600 + m * 60 + sec;
+        const int apart = std::abs(saidSecond - dueSecond);
+        EXPECT_LE(std::min(apart, 86400 - apart), 2) << text;
+        EXPECT_EQ(row->toolTip, text);
+
+        // All its lines are laid out: the words are as high as the font wraps them, more than one
+        // line at this width, the status area holds them, and "Last synchronised …" comes below.
+        ASSERT_TRUE(words->getFont());
+        std::string measured = text;
+        const CIwFVec2 needed = words->getFont()->calculateSize(measured, words->getFontSize(), CIwFVec2(words->size.x, 100000.0f), 0);
+        std::string one = "A";
+        const CIwFVec2 line = words->getFont()->calculateSize(one, words->getFontSize(), CIwFVec2(words->size.x, 100000.0f), 0);
+        EXPECT_GT(needed.y, 1.5f * line.y) << "the warning fits on one line: nothing is tested";
+        EXPECT_GE(words->size.y + 0.5f, needed.y);
+        EXPECT_LE(bottom(*words), bottom(area) + 0.5f);
+        EXPECT_TRUE(lastSync.isReallyVisible());
+        EXPECT_LE(bottom(area), lastSync.screenPos.y + 0.5f) << "the warning runs into \"Last synchronised\"";
+        EXPECT_LE(bottom(lastSync), CloudUiWindow::kHeight);
+        EXPECT_EQ(lastSync.getText().rfind(lang.key("LastSyncedTime").substr(0, 10), 0), 0u) << lastSync.getText();
+        saveBothThemes(*window, "status_not_saved_" + code);
+    }
+    window->screen->changeLanguage("en");
+    window->frames(2);
 }
 
 // A transfer says what it does instead of a wordless busy bar under "Synchronised": an upload

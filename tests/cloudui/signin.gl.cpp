@@ -337,8 +337,8 @@ TEST_F(SignInRoad, aSignInWaitingBehindAStuckSignOutIsCancelledAtOnce)
 }
 
 // A sign-in that starts with the application, before the library page's first layout: the
-// status bar still fits its tallest page, so the offline words and their link never overlap
-// the time of the last sync.
+// status bar shows one page and is as high as the page it shows, the offline page with its words
+// and link too, so nothing in it overlaps the time of the last sync.
 TEST_F(SignInRoad, aSignInBeforeTheFirstLayoutLeavesTheStatusBarItsFullHeight)
 {
     CloudLibraryPanel& page = window->library();
@@ -359,6 +359,13 @@ TEST_F(SignInRoad, aSignInBeforeTheFirstLayoutLeavesTheStatusBarItsFullHeight)
     ASSERT_TRUE(window->turnUntil([&] { return account() && account()->GetCurrentState() == &states::loginState; }));
     page.setLibrary(window->cloud->FindLibraryByEmail(kEmail));
     bar.calculateSize(sui::Recurse | sui::ResetContent | sui::FirstLayout);
+    ASSERT_TRUE(bar.getCurrentPage());
+    EXPECT_EQ(bar.getCurrentPage()->name, "connecting");
+    for (const auto& child : bar.children)
+        EXPECT_EQ(child->visibility == sui::Visible, child == bar.getCurrentPage()) << child->name;
+    EXPECT_GE(bar.size.y + 0.5f, bar.getCurrentPage()->size.y);
+    page.setStatus(CloudLibraryPanel::Disconnected);
+    bar.calculateSize(sui::Recurse | sui::ResetContent);
     EXPECT_GE(bar.size.y + 0.5f, tallest);
 }
 
