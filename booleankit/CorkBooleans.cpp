@@ -1063,47 +1063,48 @@ constexpr double kOneCornerApart = 0.0001;
 // Where each corner of a result goes when corners nearer one another than kOneCornerApart on every
 // axis are made one: each group of such corners, joined through their near pairs, to its first
 // corner. Empty when no two corners at different places are that near (nothing would move). The
-// near pairs are found among the corners listed in the 27 cells of a grid of that step around each.
+// corners are sorted by the cell of a grid of that step they lie in, so that a near pair lies in
+// neighbouring cells; each pair is met once, from the corner whose cell comes first.
 std::vector<uint32_t> nearCornerPlaces(const Rounded& r)
 {
     const std::size_t count = r.xyz.size() / 3;
     using Cell = std::array<int64_t, 3>;
-    const auto cellOf = [&r](std::size_t v) {
+    std::vector<std::pair<Cell, uint32_t>> listed(count);
+    for (std::size_t v = 0; v < count; ++v) {
         Cell c {};
         for (std::size_t d = 0; d < 3; ++d)
             c[d] = int64_t(std::floor(double(r.xyz[3 * v + d]) / kOneCornerApart));
-        return c;
-    };
-    std::vector<std::pair<Cell, uint32_t>> listed(count);
-    for (std::size_t v = 0; v < count; ++v)
-        listed[v] = { cellOf(v), uint32_t(v) };
+        listed[v] = { c, uint32_t(v) };
+    }
     std::sort(listed.begin(), listed.end());
+    // The columns of neighbouring cells (x and y offsets) after a cell's own in that order; each
+    // holds the cells from one below to one above in z, which follow one another in the list. Its
+    // own column holds only the rest of its own cell and the cell above.
+    constexpr std::array<std::array<int64_t, 2>, 5> kLaterColumns { { { 0, 0 }, { 0, 1 }, { 1, -1 }, { 1, 0 }, { 1, 1 } } };
     Classes places(count);
     bool moves = false;
-    for (std::size_t v = 0; v < count; ++v) {
-        const Cell own = cellOf(v);
-        const float* p = r.xyz.data() + 3 * v;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const Cell near { own[0] + dx, own[1] + dy, own[2] + dz };
-                    auto at = std::lower_bound(listed.begin(), listed.end(), std::make_pair(near, uint32_t(0)));
-                    for (; at != listed.end() && at->first == near; ++at) {
-                        const uint32_t w = at->second;
-                        if (w <= v)
-                            continue;
-                        const float* q = r.xyz.data() + 3 * std::size_t(w);
-                        bool nearBy = true, same = true;
-                        for (std::size_t d = 0; d < 3; ++d) {
-                            nearBy = nearBy && std::fabs(double(p[d]) - double(q[d])) < kOneCornerApart;
-                            same = same && p[d] == q[d];
-                        }
-                        if (!nearBy)
-                            continue;
-                        places.join(uint32_t(v), w);
-                        moves = moves || !same;
-                    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Cell& own = listed[i].first;
+        const uint32_t v = listed[i].second;
+        const float* p = r.xyz.data() + 3 * std::size_t(v);
+        for (const auto& [dx, dy] : kLaterColumns) {
+            const bool ownColumn = dx == 0 && dy == 0;
+            const Cell low { own[0] + dx, own[1] + dy, own[2] - 1 }, high { own[0] + dx, own[1] + dy, own[2] + 1 };
+            auto at = ownColumn ? listed.begin() + std::ptrdiff_t(i + 1)
+                                : std::lower_bound(listed.begin(), listed.end(), std::make_pair(low, uint32_t(0)));
+            for (; at != listed.end() && at->first <= high; ++at) {
+                const float* q = r.xyz.data() + 3 * std::size_t(at->second);
+                bool nearBy = true, same = true;
+                for (std::size_t d = 0; d < 3; ++d) {
+                    nearBy = nearBy && std::fabs(double(p[d]) - double(q[d])) < kOneCornerApart;
+                    same = same && p[d] == q[d];
                 }
+                if (!nearBy)
+                    continue;
+                places.join(v, at->second);
+                moves = moves || !same;
+            }
+        }
     }
     std::vector<uint32_t> place;
     if (!moves)
