@@ -1,6 +1,7 @@
 // Booleans of the shapes bar's cube and cylinder, sized, turned and moved as the context bar does,
-// judged by admesh: each result is the solid that was built, in as many closed, manifold shells as
-// it has, or a refusal that names the real reason and leaves both models where they were.
+// judged by admesh where it was made and again moved across the bed and saved as STL: each result is
+// the solid that was built, in as many closed, manifold shells as it has, or a refusal that names
+// the real reason and leaves both models where they were.
 #pragma once
 
 #include <algorithm>
@@ -168,8 +169,9 @@ protected:
         model.Translate({ shape.at.x - middle.x, shape.at.y - model.box.min.y, shape.at.z - middle.z });
         model.calcBounds(&rig->pool, CIwFMat::g_Identity);
     }
-    // Each case in a scene of its own: the two models placed, selected and combined, and the
-    // result written out and judged by admesh and by its edges.
+    // Each case in a scene of its own: the two models placed, selected, lined up and combined, and
+    // the result written out and judged by admesh and by its edges, then moved and saved as STL and
+    // judged again.
     void runCases(const std::vector<BooleanSolidCase>& cases)
     {
         t3dtest::TempDir dir;
