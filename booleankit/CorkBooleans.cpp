@@ -1052,11 +1052,106 @@ Rounded roundSurface(const Mesh& mesh)
     return r;
 }
 
+// Corners of a result nearer one another than this on every axis are one place. Exact corners that
+// close come from faces meeting within one plane, where an edge of one solid crosses the common rim
+// a hair beside a corner of the other: kept apart, the pair rounds onto one point as soon as the
+// solid is moved or placed on a bed (floats are 0.00006 apart at 500 mm), pinching the rim into
+// edges of four triangles. A tenth of a micrometre is the step the operands are welded on before
+// they come here, far below what a printer can make.
+constexpr double kOneCornerApart = 0.0001;
+
+// Where each corner of a result goes when corners nearer one another than kOneCornerApart on every
+// axis are made one: each group of such corners, joined through their near pairs, to its first
+// corner. Empty when no two corners at different places are that near (nothing would move). The
+// corners are sorted by the cell of a grid of that step they lie in, so that a near pair lies in
+// neighbouring cells; each pair is met once, from the corner whose cell comes first.
+std::vector<uint32_t> nearCornerPlaces(const Rounded& r)
+{
+    const std::size_t count = r.xyz.size() / 3;
+    using Cell = std::array<int64_t, 3>;
+    std::vector<std::pair<Cell, uint32_t>> listed(count);
+    for (std::size_t v = 0; v < count; ++v) {
+        Cell c {};
+        for (std::size_t d = 0; d < 3; ++d)
+            c[d] = int64_t(std::floor(double(r.xyz[3 * v + d]) / kOneCornerApart));
+        listed[v] = { c, uint32_t(v) };
+    }
+    std::sort(listed.begin(), listed.end());
+    // The columns of neighbouring cells (x and y offsets) after a cell's own in that order; each
+    // holds the cells from one below to one above in z, which follow one another in the list. Its
+    // own column holds only the rest of its own cell and the cell above.
+    constexpr std::array<std::array<int64_t, 2>, 5> kLaterColumns { { { 0, 0 }, { 0, 1 }, { 1, -1 }, { 1, 0 }, { 1, 1 } } };
+    Classes places(count);
+    bool moves = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Cell& own = listed[i].first;
+        const uint32_t v = listed[i].second;
+        const float* p = r.xyz.data() + 3 * std::size_t(v);
+        for (const auto& [dx, dy] : kLaterColumns) {
+            const bool ownColumn = dx == 0 && dy == 0;
+            const Cell low { own[0] + dx, own[1] + dy, own[2] - 1 }, high { own[0] + dx, own[1] + dy, own[2] + 1 };
+            auto at = ownColumn ? listed.begin() + std::ptrdiff_t(i + 1)
+                                : std::lower_bound(listed.begin(), listed.end(), std::make_pair(low, uint32_t(0)));
+            for (; at != listed.end() && at->first <= high; ++at) {
+                const float* q = r.xyz.data() + 3 * std::size_t(at->second);
+                bool nearBy = true, same = true;
+                for (std::size_t d = 0; d < 3; ++d) {
+                    nearBy = nearBy && std::fabs(double(p[d]) - double(q[d])) < kOneCornerApart;
+                    same = same && p[d] == q[d];
+                }
+                if (!nearBy)
+                    continue;
+                places.join(v, at->second);
+                moves = moves || !same;
+            }
+        }
+    }
+    std::vector<uint32_t> place;
+    if (!moves)
+        return place;
+    place.resize(count);
+    for (std::size_t v = 0; v < count; ++v)
+        place[v] = places.root(uint32_t(v));
+    return place;
+}
+
+// Whether a rounded result is one welded surface whose triangles neither meet beyond their shared
+// corners and edges nor lie flat: what the operands' own checks pass.
+bool isSoundSurface(const Rounded& r)
+{
+    if (r.triangles.empty() || r.xyz.size() / 3 > std::numeric_limits<uint32_t>::max() ||
+        r.triangles.size() > std::numeric_limits<uint32_t>::max() / 3)
+        return false;
+    std::vector<uint32_t> corners;
+    corners.reserve(3 * r.triangles.size());
+    for (const Corners& c : r.triangles)
+        corners.insert(corners.end(), c.begin(), c.end());
+    const CorkTriMesh record { uint32_t(r.triangles.size()), uint32_t(r.xyz.size() / 3), corners.data(),
+                               const_cast<float*>(r.xyz.data()) };
+    Rings rings;
+    return isWeldedSurface(record, rings) && checkWeldedTriangles(record, rings) == Triangles::Sound;
+}
+
 // The record of a rounded result. Exact corners a few hundred nanometres apart may round to one
 // point, and a thin triangle's corners onto one line: such a result is settled first, so that every
 // result is a closed surface without triangles of no area. A result settled already is taken as it is.
+// Corners nearer than kOneCornerApart are made one first, unless the surface that gives is not one
+// sound welded surface (a thin triangle folded over, or pieces brought to touch), when they stay
+// where the rounding left them.
 void toRecord(Rounded& r, CorkTriMesh* out, bool settled = false)
 {
+    const std::vector<uint32_t> place = nearCornerPlaces(r);
+    if (!place.empty()) {
+        Rounded joined = r;
+        for (std::size_t v = 0; v < place.size(); ++v)
+            std::copy_n(r.xyz.begin() + std::ptrdiff_t(3 * std::size_t(place[v])), 3,
+                        joined.xyz.begin() + std::ptrdiff_t(3 * v));
+        settleRounding(joined);
+        if (isSoundSurface(joined)) {
+            r = std::move(joined);
+            settled = true;
+        }
+    }
     if (!settled && roundingCollapsed(r))
         settleRounding(r);
     if (r.xyz.size() / 3 > std::numeric_limits<uint32_t>::max() / 3 ||

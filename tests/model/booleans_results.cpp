@@ -123,8 +123,8 @@ TEST(model_booleans_results, randomlyPlacedSpheresGiveTheSameTriangles)
     const Seeded table[] = {
         { 7,
           { { 0, 2154, 0xea123968bb343b32ull },
-            { 1, 1502, 0xaefe6c54ec7a00f8ull },
-            { 2, 1330, 0x85d3f4bcadfdc15full },
+            { 1, 1500, 0x01c57063b3ff68caull },
+            { 2, 1328, 0xb1a2fc203e187548ull },
             { 3, 678, 0x63caef6a180496ebull } } },
         // Apart: the union keeps both whole, the differences each whole, the intersection is empty.
         { 1234,
@@ -177,9 +177,9 @@ TEST(model_booleans_results, repairedOperandsGiveTheSameTriangles)
         size_t triangles;
         uint64_t digest;
     } cases[] = {
-        { &soup, &welded, 0, 850, 0x5260500af9383a61ull },
-        { &soup, &inward, 1, 946, 0xf3f23156df5c8941ull },
-        { &welded, &soup, 3, 594, 0x88d42bbd5637f612ull },
+        { &soup, &welded, 0, 848, 0x8d1165b6fb6d3547ull },
+        { &soup, &inward, 1, 944, 0xb15c01ed089b700full },
+        { &welded, &soup, 3, 592, 0xf943ce564a93a23dull },
     };
     for (const auto& c : cases) {
         const CorkTriMeshHolder result = SR3DmergeTriangles::booleanPair(c.first->get(), c.second->get(), c.operation);

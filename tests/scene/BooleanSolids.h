@@ -1,11 +1,13 @@
 // Booleans of the shapes bar's cube and cylinder, sized, turned and moved as the context bar does,
-// judged by admesh: each result is the solid that was built, in as many closed, manifold shells as
-// it has, or a refusal that names the real reason and leaves both models where they were.
+// judged by admesh where it was made and again moved across the bed and saved as STL: each result is
+// the solid that was built, in as many closed, manifold shells as it has, or a refusal that names
+// the real reason and leaves both models where they were.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <cmath>
@@ -39,6 +41,13 @@ struct BooleanShape {
     float turnY = 0;
 };
 
+// One press of an align button with both models selected: the axis (0 x, 1 y, 2 z) and where
+// along it the models line up (0 the minimum, 1 the centre, 2 the maximum).
+struct BooleanAlign {
+    int axis;
+    unsigned mode;
+};
+
 // A pair of operands, the operation, and what it must give.
 struct BooleanSolidCase {
     const char* name;
@@ -49,12 +58,14 @@ struct BooleanSolidCase {
     double volume;
     double tolerance;
     const char* refusal = "";
+    // The align buttons pressed, in order, once both models are placed and selected.
+    std::vector<BooleanAlign> aligned {};
 };
 
 // The shells of a triangle soup: triangles joined across edges, by exact position, that join only
 // the two of them; where shells touch along a line, four triangles meet at an edge and none is
 // joined there.
-size_t shellsOf(const std::vector<float>& soup)
+inline size_t shellsOf(const std::vector<float>& soup)
 {
     const size_t triangles = soup.size() / 9;
     using Corner = std::array<uint32_t, 3>;
@@ -87,7 +98,7 @@ size_t shellsOf(const std::vector<float>& soup)
 // The cylinder's cross-section (its 60 segments start on +x) scaled to `width` x `depth` and
 // moved by (x, z), clipped to the square |x|, |z| <= half: the area a cylinder standing in the cube
 // takes out of each of its layers.
-double cylinderAreaInSquare(float width, float depth, float x, float z, double half = 10.0)
+inline double cylinderAreaInSquare(float width, float depth, float x, float z, double half = 10.0)
 {
     std::vector<std::pair<double, double>> polygon;
     for (int k = 0; k < 60; ++k) {
@@ -128,6 +139,9 @@ double cylinderAreaInSquare(float width, float depth, float x, float z, double h
 
 class BooleanSolidsTest : public ::testing::Test {
 protected:
+    // Where a result is moved before it is saved again: near a corner of a 200 mm bed.
+    static constexpr CIwFVec3 kAcrossTheBed { 90, 0, 90 };
+
     void place(const BooleanShape& shape)
     {
         SRscene& scene = rig->scene;
@@ -155,8 +169,9 @@ protected:
         model.Translate({ shape.at.x - middle.x, shape.at.y - model.box.min.y, shape.at.z - middle.z });
         model.calcBounds(&rig->pool, CIwFMat::g_Identity);
     }
-    // Each case in a scene of its own: the two models placed, selected and combined, and the
-    // result written out and judged by admesh and by its edges.
+    // Each case in a scene of its own: the two models placed, selected, lined up and combined, and
+    // the result written out and judged by admesh and by its edges, then moved and saved as STL and
+    // judged again.
     void runCases(const std::vector<BooleanSolidCase>& cases)
     {
         t3dtest::TempDir dir;
@@ -167,6 +182,8 @@ protected:
             place(c.first);
             place(c.second);
             scene.selectAll(true);
+            for (const BooleanAlign& a : c.aligned)
+                (scene.*(a.axis == 0 ? &SRscene::alignX : a.axis == 1 ? &SRscene::alignY : &SRscene::alignZ))(a.mode);
             const size_t steps = scene.undoHistory.records.size();
             scene.booleanMesh(c.operation);
             const std::vector<const SR3DsceneModel*> live = liveModels();
@@ -193,34 +210,63 @@ protected:
             ASSERT_FALSE(meshes.empty());
             const std::string stl = dir.file(std::string(c.name) + ".stl");
             ASSERT_TRUE(t3dtest::writeMeshesStl(stl, meshes));
-            const t3dtest::AdmeshReport report = t3dtest::admeshReport(stl);
-            SCOPED_TRACE(report.text);
-            ASSERT_TRUE(report.ran);
-            EXPECT_EQ(report.parts, c.parts);
-            EXPECT_EQ(report.degenerate, 0) << "no zero-area facets";
-            EXPECT_EQ(report.disconnected, 0) << "no open edges";
-            EXPECT_EQ(report.edgesFixed, 0);
-            EXPECT_EQ(report.facetsAdded, 0);
-            EXPECT_EQ(report.facetsReversed, 0);
-            EXPECT_EQ(report.backwardsEdges, 0);
-            // admesh sums the volume in single precision: a few tenths on solids of this size.
-            EXPECT_NEAR(report.volume, c.volume, c.tolerance + 0.8);
             double volume = 0;
             for (const SR3Dmesh* mesh : meshes)
                 volume += shapetest::signedVolume(*mesh);
             EXPECT_NEAR(volume, c.volume, c.tolerance);
-            // Edges by exact position: each used once each way, and more than twice only along the
-            // lines where separate shells touch, which here all stand upright.
             std::vector<float> soup;
             for (const SR3Dmesh* mesh : meshes)
                 t3dtest::appendMeshTriangles(*mesh, soup);
-            const t3dtest::MeshEdgeReport edges = t3dtest::checkMeshEdges(soup);
-            EXPECT_TRUE(edges.sound()) << edges.describe();
-            if (c.shells == c.parts) {
-                EXPECT_EQ(edges.crowded, 0u) << edges.describe();
+            judge(c, stl, soup, 1);
+            // The solid moved to the far side of a bed and saved as STL, in the printer's axes:
+            // there floats are coarser, and corners the boolean left a hair apart would round onto
+            // one point, pinching the surface.
+            SCOPED_TRACE("moved across the bed");
+            for (SR3DsceneModel& m : scene.models.models)
+                if (&m == live[0])
+                    m.Translate(kAcrossTheBed);
+            std::vector<unsigned char> bytes;
+            ASSERT_TRUE(scene.exportSTLToUnsignedCharVector(bytes, false, 0));
+            const std::string moved = dir.file(std::string(c.name) + " moved.stl");
+            {
+                std::ofstream out(moved, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             }
-            EXPECT_EQ(shellsOf(soup), size_t(c.shells));
+            std::vector<float> placed;
+            for (size_t at = 84; at + 50 <= bytes.size(); at += 50) {
+                float facet[12];
+                std::memcpy(facet, bytes.data() + at, sizeof facet);
+                placed.insert(placed.end(), facet + 3, facet + 12);
+            }
+            judge(c, moved, placed, 2);
         }
+    }
+
+    // A result written as STL, and the same triangles as a soup with its `up` axis, judged by
+    // admesh and by its edges.
+    void judge(const BooleanSolidCase& c, const std::string& stl, const std::vector<float>& soup, int up)
+    {
+        const t3dtest::AdmeshReport report = t3dtest::admeshReport(stl);
+        SCOPED_TRACE(report.text);
+        ASSERT_TRUE(report.ran);
+        EXPECT_EQ(report.parts, c.parts);
+        EXPECT_EQ(report.degenerate, 0) << "no zero-area facets";
+        EXPECT_EQ(report.disconnected, 0) << "no open edges";
+        EXPECT_EQ(report.edgesFixed, 0);
+        EXPECT_EQ(report.facetsAdded, 0);
+        EXPECT_EQ(report.facetsReversed, 0);
+        EXPECT_EQ(report.backwardsEdges, 0);
+        // admesh sums the volume in single precision: a few tenths on solids of this size.
+        EXPECT_NEAR(report.volume, c.volume, c.tolerance + 0.8);
+        // Edges by exact position: each used once each way, and more than twice only along the
+        // lines where separate shells touch, which here all stand upright.
+        const t3dtest::MeshEdgeReport edges = t3dtest::checkMeshEdges(soup, up);
+        EXPECT_TRUE(edges.sound()) << edges.describe();
+        if (c.shells == c.parts) {
+            EXPECT_EQ(edges.crowded, 0u) << edges.describe();
+        }
+        EXPECT_NEAR(edges.volume, c.volume, c.tolerance);
+        EXPECT_EQ(shellsOf(soup), size_t(c.shells));
     }
     std::vector<const SR3DsceneModel*> liveModels() const { return knifetest::liveModels(rig->scene); }
 
