@@ -180,7 +180,7 @@ TEST_F(printing_print_jobs, aSliceUnderAFileSizeLimitFailsAndSaysWhy)
         const char* reason;
     } cases[] = {
         { "settings past the limit", settings.size() / 2, "sliceSettingsNotWritten" },
-        { "G-code past the limit", settings.size() + 65536, "sliceEngineStopped" },
+        { "G-code past the limit", settings.size() + 65536, "sliceGcodeNotWritten" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
