@@ -19,12 +19,12 @@ using t3dtest::AppSession;
 
 // A box of 6 x 64 x 64 x 2 = 49,152 triangles: its scene file is several megabytes, far past the
 // limit, while the application's log and settings stay well within it.
-constexpr unsigned kDivisions = 64;
-constexpr size_t kTriangles = 12u * kDivisions * kDivisions;
+constexpr unsigned kLimitDivisions = 64;
+constexpr size_t kLimitTriangles = 12u * kLimitDivisions * kLimitDivisions;
 constexpr rlim_t kLimitBytes = 512 * 1024;
-constexpr int kAutosavePeriodMs = 1500;
+constexpr int kLimitAutosavePeriodMs = 1500;
 
-std::vector<std::string> folderNames(const std::string& folder)
+std::vector<std::string> limitFolderNames(const std::string& folder)
 {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
@@ -39,16 +39,16 @@ std::vector<std::string> folderNames(const std::string& folder)
 }
 
 // The names of a folder that a writer's temporary or a scene file would have.
-std::vector<std::string> leftovers(const std::string& folder)
+std::vector<std::string> limitLeftovers(const std::string& folder)
 {
     std::vector<std::string> found;
-    for (const std::string& name : folderNames(folder))
+    for (const std::string& name : limitFolderNames(folder))
         if (name.find(".tmp-") != std::string::npos || name.find(".y3d") != std::string::npos)
             found.push_back(name);
     return found;
 }
 
-std::string joined(const std::vector<std::string>& names)
+std::string limitJoined(const std::vector<std::string>& names)
 {
     std::string text;
     for (const std::string& name : names)
@@ -57,7 +57,7 @@ std::string joined(const std::vector<std::string>& names)
 }
 
 // The triangles of every mesh a scene file holds.
-size_t trianglesIn(const std::string& path)
+size_t limitTrianglesIn(const std::string& path)
 {
     SR3DmeshPool pool;
     SR3DsceneModelGroup group;
@@ -79,8 +79,8 @@ TEST(e2e_filesizelimit, savesPastAFileSizeLimitFailCleanlyAndTheRunGoesOn)
     AppSession app("e2e");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
     app.seedFirstStartAnswers();
-    app.setEnv("T3D_AUTOSAVE_PERIOD_MS", std::to_string(kAutosavePeriodMs));
-    const std::string model = t3dtest::writeFineBoxStl(app.scratch().file("fine.stl"), 40, 40, 40, kDivisions);
+    app.setEnv("T3D_AUTOSAVE_PERIOD_MS", std::to_string(kLimitAutosavePeriodMs));
+    const std::string model = t3dtest::writeFineBoxStl(app.scratch().file("fine.stl"), 40, 40, 40, kLimitDivisions);
     ASSERT_FALSE(model.empty());
     const std::string target = app.scratch().path() + "/kept.y3d";
     app.answerDialogs({ "ok:" + target, "ok:" + target });
@@ -98,7 +98,7 @@ TEST(e2e_filesizelimit, savesPastAFileSizeLimitFailCleanlyAndTheRunGoesOn)
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("filesizelimit_autosave_failed").empty());
     EXPECT_TRUE(app.running());
-    EXPECT_EQ(leftovers(autosaves), std::vector<std::string>()) << joined(leftovers(autosaves));
+    EXPECT_EQ(limitLeftovers(autosaves), std::vector<std::string>()) << limitJoined(limitLeftovers(autosaves));
 
     // Saving the design to a file fails as on a full disk: said, and nothing left beside the target.
     app.key("ctrl+s");
@@ -107,12 +107,12 @@ TEST(e2e_filesizelimit, savesPastAFileSizeLimitFailCleanlyAndTheRunGoesOn)
     const std::string alert = log.line(log.indexOfPrefix("Alert ("));
     EXPECT_NE(alert.find("The file could not be saved"), std::string::npos) << alert;
     EXPECT_TRUE(app.running());
-    EXPECT_EQ(leftovers(app.scratch().path()), std::vector<std::string>()) << joined(leftovers(app.scratch().path()));
+    EXPECT_EQ(limitLeftovers(app.scratch().path()), std::vector<std::string>()) << limitJoined(limitLeftovers(app.scratch().path()));
 
     // Room again: the same design saves whole, and the automatic copies are written again.
     ASSERT_TRUE(app.liftFileSizeLimit());
     app.key("ctrl+s");
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return trianglesIn(target) == kTriangles; }, 120000, 200))
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return limitTrianglesIn(target) == kLimitTriangles; }, 120000, 200))
         << "the design was not saved whole\n" << app.logText();
     EXPECT_EQ(log.count("The user is told that the autosaves fail"), 1) << app.logText();
     EXPECT_EQ(app.quit(), 0) << app.logText();

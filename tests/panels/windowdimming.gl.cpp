@@ -15,10 +15,10 @@ using panelstest::MainWindow;
 
 namespace {
 
-constexpr const char* kSuite = "panels_windowdimming";
+constexpr const char* kDimmingSuite = "panels_windowdimming";
 
 // Opens a file the way File > Open does with the path chosen in the native dialog.
-void openFromFileMenu(MainWindow& w, const std::string& path)
+void openForDimming(MainWindow& w, const std::string& path)
 {
     sui::nfd::ScopedNfdScript dialogs;
     sui::nfd::NfdScript::pushAnswer("ok:" + path);
@@ -33,30 +33,30 @@ struct DimmingWindow {
     sui::Screen* (*open)(MainWindow& w);
 };
 
-sui::Screen* fromHelpMenu(MainWindow& w, const char* item, const std::shared_ptr<sui::Screen>& (*window)(MainWindow&))
+sui::Screen* dimmingFromHelpMenu(MainWindow& w, const char* item, const std::shared_ptr<sui::Screen>& (*window)(MainWindow&))
 {
     EXPECT_TRUE(sui::testkit::chooseMenuItem(*w.screen->helpMenu, item)) << item;
     return window(w).get();
 }
 
-const DimmingWindow kWindows[] = {
+const DimmingWindow kDimmingWindows[] = {
     { "about", "aboutDimming",
       [](MainWindow& w) {
-          return fromHelpMenu(w, "AboutY3D", [](MainWindow& m) -> const std::shared_ptr<sui::Screen>& { return m.screen->aboutDialog; });
+          return dimmingFromHelpMenu(w, "AboutY3D", [](MainWindow& m) -> const std::shared_ptr<sui::Screen>& { return m.screen->aboutDialog; });
       } },
     { "licence", "eulaDimming",
       [](MainWindow& w) {
-          return fromHelpMenu(w, "SoftwareLicenseAgreement",
+          return dimmingFromHelpMenu(w, "SoftwareLicenseAgreement",
                               [](MainWindow& m) -> const std::shared_ptr<sui::Screen>& { return m.screen->eulaDialog; });
       } },
     { "import_as_drawing", "importAsDimming",
       [](MainWindow& w) {
-          openFromFileMenu(w, t3dtest::fixture("shapes/design.svg"));
+          openForDimming(w, t3dtest::fixture("shapes/design.svg"));
           return w.screen->trazioFileImportWizard.get();
       } },
     { "import_as_image", "lithophaneImportDimming",
       [](MainWindow& w) {
-          openFromFileMenu(w, t3dtest::fixture("cloudui/grey.png"));
+          openForDimming(w, t3dtest::fixture("cloudui/grey.png"));
           return w.screen->lithophaneImportWizard.get();
       } },
 };
@@ -70,7 +70,7 @@ TEST(panels_windowdimming, theMainWindowWaitsDimmedBehindEachWindowAndTheDimming
         w.frames(10);
         const double alone = sui::testkit::meanBrightness(*w.screen);
         ASSERT_GT(alone, 0.0);
-        for (const DimmingWindow& item : kWindows) {
+        for (const DimmingWindow& item : kDimmingWindows) {
             SCOPED_TRACE(std::string(theme) + ", " + item.name);
             sui::Screen* window = item.open(w);
             ASSERT_NE(window, nullptr);
@@ -78,7 +78,7 @@ TEST(panels_windowdimming, theMainWindowWaitsDimmedBehindEachWindowAndTheDimming
             w.frames(6);
             EXPECT_NE(w.screen->findWidgetByName(item.dimming), nullptr);
             EXPECT_LT(sui::testkit::meanBrightness(*w.screen), alone * 0.8) << "the main window is dimmed";
-            EXPECT_TRUE(w.save(kSuite, std::string(item.name) + "_" + theme + ".png"));
+            EXPECT_TRUE(w.save(kDimmingSuite, std::string(item.name) + "_" + theme + ".png"));
             window->close();
             w.frames(6);
             EXPECT_EQ(w.screen->findWidgetByName(item.dimming), nullptr) << "the dimming is lifted";
@@ -100,7 +100,7 @@ TEST(panels_windowdimming, escapeClosesTheUsageDataWindowAndChangesNothing)
         w.frames(6);
         ASSERT_TRUE(dialog->IsOpen());
         EXPECT_NE(w.screen->findWidgetByName("questionDimming"), nullptr);
-        EXPECT_TRUE(w.save(kSuite, std::string("usage_data_") + theme + ".png"));
+        EXPECT_TRUE(w.save(kDimmingSuite, std::string("usage_data_") + theme + ".png"));
         // The box ticked the other way: Escape leaves the choice as it was.
         if (auto* box = w.screen->pipOptOutCheckBox)
             box->setState(box->getState() == 1 ? 0 : 1);

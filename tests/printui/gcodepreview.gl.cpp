@@ -562,7 +562,7 @@ TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)
 
 namespace {
 
-struct PixelBox {
+struct ToolPathPixels {
     int left { kWidth }, top { kHeight }, right { -1 }, bottom { -1 };
     bool empty() const { return right < left; }
     bool meets(CIwFVec2 topLeft, CIwFVec2 size) const
@@ -616,7 +616,7 @@ TEST_F(PreviewTest, aQuestionOverTheViewMovesClearOfTheToolPathItDraws)
         screen->invalidate();
         runFor(fixture, 100);
         ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/toolpath-" + view.name + ".png"));
-        PixelBox drawn;
+        ToolPathPixels drawn;
         const int barTop = int(bar->screenPos.y);
         for (int y = 0; y < barTop; ++y)
             for (int x = 0; x < kWidth; ++x)

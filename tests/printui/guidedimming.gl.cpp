@@ -11,14 +11,14 @@ using printuitest::MainWindow;
 
 namespace {
 
-struct Guide {
+struct DimmingGuide {
     const char* name;
     const char* dimming;  // the name of the layer over the main window
     void (DesignScreen::*start)(std::string printerKey);
     std::shared_ptr<sui::Screen> (*window)(DesignScreen& screen);
 };
 
-const Guide kGuides[] = {
+const DimmingGuide kDimmingGuides[] = {
     { "calibration", "calibrationDimming", &DesignScreen::startCalibrationSlideShow,
       [](DesignScreen& s) { return std::dynamic_pointer_cast<sui::Screen>(s.calibrationSlideShow); } },
     { "filament", "filamentGuideDimming", &DesignScreen::startChangeFilamentSlideShow,
@@ -36,7 +36,7 @@ TEST(printui_guidedimming, theMainWindowWaitsDimmedBehindEachGuideAndTheDimmingG
         w.run(200);
         const double alone = sui::testkit::meanBrightness(*w.screen);
         ASSERT_GT(alone, 0.0);
-        for (const Guide& guide : kGuides) {
+        for (const DimmingGuide& guide : kDimmingGuides) {
             SCOPED_TRACE(std::string(theme) + ", " + guide.name);
             (w.screen.get()->*guide.start)("Kovo-KV0001");
             const std::shared_ptr<sui::Screen> window = guide.window(*w.screen);
