@@ -31,6 +31,7 @@
 #include "graphics/r3a.h"
 #include "platform/HttpClient.h"
 #include "platform/Locale.h"
+#include "platform/ProcessSignals.h"
 #include "printing/PSAPrintJob.h"
 #include "printing/PrinterManager.h"
 #include "scene/AutosaveOwner.h"
@@ -185,6 +186,10 @@ int Application::run(int argc, char** argv)
 {
     processStart = wallMs();
     lastStepEnd = processStart;
+    // A file-size limit (ulimit -f) would end the run at the first write past it, an autosave of
+    // a big design or a save, with every unsaved tab: that write fails instead, as on a full disk.
+    if (!platform::letWritesFailPastFileSizeLimit())
+        SDL_Log("Writes past the file-size limit cannot be made to fail: such a write ends the run");
     // From here on a signal of the desktop (logout, shutdown, a closed terminal) ends the run
     // without a question, at any moment of it; SDL's own handlers would turn it into a quit
     // request that asks to save first.

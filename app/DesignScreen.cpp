@@ -683,6 +683,19 @@ void DesignScreen::keepUnsavedForRecovery(bool byDesktop)
     canvasWidget->keepChangedScenesForRecovery(byDesktop ? "system" : "quit", byDesktop ? kDesktopWriteMs : UINT64_MAX);
 }
 
+void DesignScreen::recoveryCopiesFailing(bool failing)
+{
+    if (!failing) {
+        SDL_Log("The autosaves are written again");
+        return;
+    }
+    // A card, not a question: the autosave comes while the user works, and what they need to do
+    // (save elsewhere) needs no answer. The user saves as ever; only the safety net is gone.
+    const bool shown = notificationManager
+        && notificationManager->showCloudNotification("vAutosaveFailedText", "vAutosaveFailedTitle");
+    SDL_Log(shown ? "The user is told that the autosaves fail" : "The autosaves fail, and no card could tell the user");
+}
+
 void DesignScreen::booleanErrorShow(const std::string& reasonKey)
 {
     // A message card beside the view rather than a dialog over it: the models that could not be

@@ -178,6 +178,8 @@ public:
     bool widgetDragInProgress() override { return dragging; }
     float toolbarSliderValue(const std::string& name) override;
     void setToolbarSliderValue(const std::string& name, float value) override;
+    // A card beside the view says once that the autosaves fail; the log says when they work again.
+    void recoveryCopiesFailing(bool failing) override;
 
     // The account's cloud fonts, kept in name order (letter case ignored) beside the installed
     // ones. A font's file is its key in the cloud cache: the entry id of a single font file, or

@@ -203,6 +203,11 @@ void DesignScreen::showPIPOptOutDialog()
         return;
     }
     pipDialog->addListener(sui::EventCode::Action, &DesignScreen::onPIPOptOutDialogAction, this);
+    // Opened from the Help menu the window closes on Escape, as every other window does, and
+    // changes nothing; at the start the question needs its answer.
+    if (!starting)
+        if (auto* dialog = dynamic_cast<IY3DDialog*>(pipDialog.get()))
+            dialog->closeOnEscape();
 }
 
 void DesignScreen::onPIPOptOutDialogAction(sui::Event& event)

@@ -23,6 +23,9 @@ public:
     virtual const std::string& pressedButton() const = 0;
     // True when the window was closed rather than a button pressed.
     virtual bool closedByWindowClose() const = 0;
+    // Escape closes the dialog as its window's close box does, also without a cancel button. A
+    // dialog without one otherwise keeps Escape from closing it: a start-up question needs its answer.
+    virtual void closeOnEscape() = 0;
 
     static void setMaker(Maker m) { maker = m; }
     // The open, registered dialog, or null when no dialog class is installed or the content lacks

@@ -6,6 +6,7 @@
 #include "panels/PressRelease.h"
 #include "sui/Engine.h"
 #include "sui/TextLabel.h"
+#include "panels/ModalPanel.h"
 
 AboutDialog::~AboutDialog()
 {
@@ -38,6 +39,7 @@ void AboutDialog::init(DesignScreen* screen)
     }
     if (nameAndVersionNumber)
         nameAndVersionNumber->setText(designScreen->title + " " + DesignScreen::kVersion);
+    ModalPanel::dimBehind(dimming, designScreen, *this, "aboutDimming");
 }
 
 void AboutDialog::onVORorHyperLinkPress(sui::Event& event)

@@ -8,6 +8,7 @@
 class DesignScreen;
 
 namespace sui {
+class Container;
 class TextLabel;
 }
 
@@ -31,6 +32,9 @@ public:
     std::shared_ptr<sui::Widget> _clone() const override;
 
     DesignScreen* designScreen { nullptr };
+    // The main window waits dimmed behind the window, as behind every other; the dimming goes
+    // with the window however it closes.
+    std::shared_ptr<sui::Container> dimming;
     std::shared_ptr<sui::Widget> hyperLink;
     sui::TextLabel* nameAndVersionNumber { nullptr };
 };

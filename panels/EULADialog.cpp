@@ -16,6 +16,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/TextLabel.h"
+#include "panels/ModalPanel.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ void EULADialog::init(DesignScreen* designScreen, bool firstStart)
         build();
     }
     setMode(firstStart);
+    // At a first start the main window is not up yet, and nothing is dimmed.
+    ModalPanel::dimBehind(dimming, screen, *this, "eulaDimming");
 }
 
 void EULADialog::build()

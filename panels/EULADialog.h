@@ -11,6 +11,7 @@ class DesignScreen;
 class Lang;
 
 namespace sui {
+class Container;
 class TextLabel;
 }
 
@@ -60,6 +61,9 @@ public:
     std::shared_ptr<sui::Widget> _clone() const override;
 
     DesignScreen* screen { nullptr };
+    // The main window waits dimmed behind the window, as behind every other; the dimming goes
+    // with the window however it closes.
+    std::shared_ptr<sui::Container> dimming;
     std::shared_ptr<sui::Widget> iDontAgreeButton;
     std::shared_ptr<sui::Widget> iAgreeButton;
     std::shared_ptr<sui::Widget> okButton;

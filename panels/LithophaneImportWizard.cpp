@@ -14,6 +14,7 @@
 #include "sui/Lang.h"
 #include "sui/TextLabel.h"
 #include "sui/Texture.h"
+#include "panels/ModalPanel.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void LithophaneImportWizard::show(const std::string& path, SRscene* scene)
     if (targetScene() != scene)
         letGoOfScene();
     SWindow::open();
+    ModalPanel::dimBehind(dimming, designScreen, *this, "lithophaneImportDimming");
     imagePath = path;
     target = designScreen ? designScreen->importTargetFor(scene) : DesignScreen::ImportTarget {};
     showImage();

@@ -14,6 +14,7 @@ class DesignScreen;
 class SRscene;
 
 namespace sui {
+class Container;
 class Image;
 class Texture;
 }
@@ -51,6 +52,9 @@ public:
     std::shared_ptr<sui::Widget> _clone() const override;
 
     DesignScreen* designScreen { nullptr };
+    // The main window waits dimmed behind the window, as behind every other; the dimming goes
+    // with the window however it closes.
+    std::shared_ptr<sui::Container> dimming;
     std::string imagePath;
     // Where the lithophane goes, held by the tab's id (or the temporary scene the wizard decides
     // on) and looked up when a kind is chosen: the tab may be closed while the wizard waits.

@@ -12,6 +12,7 @@
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/TextLabel.h"
+#include "panels/ModalPanel.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void TrazioFileImportWizard::show(const std::string& file, SRscene* scene, file_
     if (targetScene() != scene)
         releaseTemporaryScene();
     open();
+    ModalPanel::dimBehind(dimming, designScreen, *this, "importAsDimming");
     path = file;
     target = designScreen ? designScreen->importTargetFor(scene) : DesignScreen::ImportTarget {};
     fileType = type;

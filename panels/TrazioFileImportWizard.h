@@ -14,6 +14,7 @@ class DesignScreen;
 class SRscene;
 
 namespace sui {
+class Container;
 class TextLabel;
 class TouchEvent;
 }  // namespace sui
@@ -47,6 +48,9 @@ public:
     void onImportTrazioFileDialogCancelButtonPress(sui::TouchEvent& event);
 
     DesignScreen* designScreen { nullptr };
+    // The main window waits dimmed behind the window, as behind every other; the dimming goes
+    // with the window however it closes.
+    std::shared_ptr<sui::Container> dimming;
     std::string path;
     std::shared_ptr<sui::Widget> extrusionButton;
     std::shared_ptr<sui::Widget> cookieCutterButton;

@@ -218,6 +218,14 @@ void Y3DDialog::onKeyDown(sui::Event& event)
         button = self->continueButton;
     else if (key->key == SDLK_ESCAPE)
         button = self->cancelButton;
+    const bool cancelShown = self->cancelButton && self->cancelButton->isDrawn() && self->cancelButton->touchEnabled;
+    if (key->key == SDLK_ESCAPE && !cancelShown && self->escapeCloses) {
+        key->cancel = true;
+        sui::Event closing(sui::EventCode::WindowClose);
+        closing.data = self;
+        onWindowClose(closing);
+        return;
+    }
     if (!button || !button->isDrawn() || !button->touchEnabled)
         return;
     key->cancel = true;

@@ -55,6 +55,7 @@ public:
     // IY3DDialog.
     const std::string& pressedButton() const override { return pressedButtonName; }
     bool closedByWindowClose() const override { return closedByWindow; }
+    void closeOnEscape() override { escapeCloses = true; }
 
     sui::TextLabel* title { nullptr };
     sui::TextLabel* message { nullptr };
@@ -63,6 +64,7 @@ public:
     sui::Container* body { nullptr };
     std::string pressedButtonName;
     bool closedByWindow { false };
+    bool escapeCloses { false };
     // The dimming of the window a question made by create stands over, while it stands.
     std::shared_ptr<sui::Container> dimming;
 

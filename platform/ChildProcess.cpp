@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/ProcessSignals.h"
+
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -30,6 +32,31 @@ public:
 
 private:
     posix_spawn_file_actions_t m_actions {};
+    bool m_ok = false;
+};
+
+// The child's signal reactions as a program started from a shell has them.
+class SpawnAttributes {
+public:
+    SpawnAttributes()
+    {
+        m_ok = posix_spawnattr_init(&m_attributes) == 0;
+        if (m_ok && !platform::restoreDefaultSignalsForChild(m_attributes)) {
+            posix_spawnattr_destroy(&m_attributes);
+            m_ok = false;
+        }
+    }
+    ~SpawnAttributes()
+    {
+        if (m_ok)
+            posix_spawnattr_destroy(&m_attributes);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return m_ok ? &m_attributes : nullptr; }
+
+private:
+    posix_spawnattr_t m_attributes {};
     bool m_ok = false;
 };
 
@@ -71,6 +98,11 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    SpawnAttributes attributes;
+    if (!attributes.get()) {
+        m_error = "the child's signal reactions cannot be set";
+        return false;
+    }
     SpawnActions actions;
     int pipeFds[2] = { -1, -1 };
     if (captureOutput) {
@@ -82,7 +114,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1], STDERR_FILENO);
     }
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), captureOutput ? actions.get() : nullptr, nullptr,
+    int rc = posix_spawn(&pid, program.c_str(), captureOutput ? actions.get() : nullptr, attributes.get(),
                          argv.data(), environ);
     if (captureOutput)
         ::close(pipeFds[1]);

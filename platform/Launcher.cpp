@@ -1,5 +1,7 @@
 #include "platform/Launcher.h"
 
+#include "platform/ProcessSignals.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -83,6 +85,8 @@ bool openUrl(const std::string& url, std::function<void(std::optional<OpenFailur
         return false;
     // The handler must not inherit our sockets and files (agent link, cloud sockets, locks).
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    if (!restoreDefaultSignalsForChild(setup.attributes))
+        return false;
     // Nor our standard streams: the address may carry an account's sign-in token, which an
     // opener's error line ("no program opens ...") would print on the application's output.
     if (posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -522,6 +523,13 @@ std::string curaSlice(std::string settingsPath, std::string stlPath, BuildVolume
         }
     }
     platform::ChildProcess::ExitStatus status = child.wait();
+    // A file-size limit ended the engine while it wrote the G-code: what it wrote is cut off, and
+    // the user is told the disk is full rather than that the engine broke.
+    if (!status.exited && status.signal == SIGXFSZ) {
+        SDL_Log("The slicing engine was ended by the file-size limit on %s", gcodePath.c_str());
+        ::unlink(gcodePath.c_str());
+        return "error;" + packedReason("sliceGcodeNotWritten");
+    }
     // A failed run leaves no or partial G-code; calling it sliced would send that to a printer.
     if (!status.success() || fileSize(gcodePath) <= 0) {
         SDL_Log("The slicing engine failed (%s) on %s:\n%s", describe(status).c_str(), stlPath.c_str(),

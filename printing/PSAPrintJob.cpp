@@ -266,9 +266,12 @@ void PSAPrintJob::startExport()
     }
     // The engine's input, read by this run alone: it is not waited on to reach the disk.
     if (!futils::saveScratchFile(settingsPath(), settingsText)) {
-        // Without its settings the engine cannot slice; the tile shows the job as failed.
+        // Without its settings the engine cannot slice; the tile shows the job as failed, and
+        // why: a full disk or a file-size limit, not the model.
         SDL_Log("Could not write the slicing settings %s", settingsPath().c_str());
         ::unlink(settingsPath().c_str());
+        failureText = "sliceSettingsNotWritten";
+        failureArgs.clear();
         state = kError;
         return;
     }

@@ -12,6 +12,7 @@
 #include "sui/PagesContainer.h"
 #include "sui/SelectionList.h"
 #include "sui/TextLabel.h"
+#include "panels/ModalPanel.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ void CalibrationSlideShow::start(std::string key)
         caption->setTextKey("calibration");
     autoSize();
     open();
+    ModalPanel::dimBehind(dimming, designScreen, *this, "calibrationDimming");
     invalidate();
 }
 

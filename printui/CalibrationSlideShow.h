@@ -15,6 +15,7 @@
 class DesignScreen;
 
 namespace sui {
+class Container;
 class PagesContainer;
 class SelectionList;
 class TextLabel;
@@ -87,6 +88,9 @@ public:
 
     SDL_TimerID timerId { 0 };
     DesignScreen* designScreen { nullptr };
+    // The main window waits dimmed behind the window, as behind every other; the dimming goes
+    // with the window however it closes.
+    std::shared_ptr<sui::Container> dimming;
     std::string printerKey;
     std::shared_ptr<sui::Widget> connectDialog;
     std::shared_ptr<sui::Widget> connectNextButton;

@@ -7,6 +7,7 @@
 #include "printui/GuideGcode.h"
 #include "sui/PagesContainer.h"
 #include "sui/TextLabel.h"
+#include "panels/ModalPanel.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void ChangeFilamentSlideShow::start(std::string key)
     // connect page for any other.
     open();
     show();
+    ModalPanel::dimBehind(dimming, designScreen, *this, "filamentGuideDimming");
     printerKey = std::move(key);
     PSAPrinter printer = designScreen ? designScreen->printerManager.getPrinter(printerKey) : PSAPrinter();
     startSlideShow(printer.availability == PSAPrinter::kAgentPrinter);

@@ -13,6 +13,7 @@
 class DesignScreen;
 
 namespace sui {
+class Container;
 class PagesContainer;
 }
 
@@ -62,6 +63,9 @@ public:
 
     SDL_TimerID timerId { 0 };
     DesignScreen* designScreen { nullptr };
+    // The main window waits dimmed behind the window, as behind every other; the dimming goes
+    // with the window however it closes.
+    std::shared_ptr<sui::Container> dimming;
     std::string printerKey;
     // Pages (N, RM, RG, PS, TF, IT, LF, LG, C) and the buttons on them.
     std::shared_ptr<sui::Widget> navigationDialog;

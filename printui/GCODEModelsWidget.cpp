@@ -171,6 +171,68 @@ void GCODEModelsWidget::frameToolPath(int vw, int vh)
     cameraDistance = std::min(kStartDistance, -radius / sine * kMargin);
 }
 
+bool GCODEModelsWidget::measureToolPath(CIwFVec3& low, CIwFVec3& high) const
+{
+    if (!gcodeContainer)
+        return false;
+    ToolPathBox& box = toolPathBox;
+    if (box.container != gcodeContainer.get() || box.vertices != gcodeContainer->totalVertexCount) {
+        box = ToolPathBox { gcodeContainer.get(), gcodeContainer->totalVertexCount };
+        std::lock_guard<std::mutex> hold(gcodeContainer->lock);
+        for (const GCODEModel& chunk : gcodeContainer->chunks)
+            for (const CIwFVec3& v : chunk.vertices) {
+                box.low = box.any ? CIwFVec3(std::min(box.low.x, v.x), std::min(box.low.y, v.y), std::min(box.low.z, v.z)) : v;
+                box.high = box.any ? CIwFVec3(std::max(box.high.x, v.x), std::max(box.high.y, v.y), std::max(box.high.z, v.z)) : v;
+                box.any = true;
+            }
+    }
+    low = box.low;
+    high = box.high;
+    return box.any;
+}
+
+bool GCODEModelsWidget::workShown(CIwFVec2& topLeft, CIwFVec2& bottomRight) const
+{
+    CIwFVec3 low, high;
+    const float halfW = size.x * 0.5f, halfH = size.y * 0.5f;
+    if (!grid || halfW <= 0.0f || halfH <= 0.0f || !measureToolPath(low, high))
+        return false;
+    // The tool path's matrix as draw() makes it: the view turned from G-code's Z-up to Y-up, the
+    // bed's origin where the grid's centre is drawn.
+    CIwFMat swap;
+    swap.SetRow(0, { 1.0f, 0.0f, 0.0f });
+    swap.SetRow(1, { 0.0f, kQuarterCos, -1.0f });
+    swap.SetRow(2, { 0.0f, 1.0f, kQuarterCos });
+    swap.t = { 0.0f, 0.0f, 0.0f };
+    CIwFMat toolPath = swap * viewMatrix;
+    toolPath.t = CIwFVec3(pan.x, pan.y, cameraDistance + pan.z);
+    toolPath.t = toolPath.t - toolPath.RotateVec(grid->origin);
+    // The corners in pixels from the view's centre, y up, as the perspective projects them.
+    CIwFVec2 a(halfW, halfH), b(-halfW, -halfH);
+    for (int corner = 0; corner < 8; ++corner) {
+        const CIwFVec3 p((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z);
+        const CIwFVec3 q = toolPath.TransformVec(p);
+        // A corner at or behind the eye: the tool path reaches round the viewer and may fill the view.
+        if (q.z > -1.0f) {
+            a = CIwFVec2(-halfW, -halfH);
+            b = CIwFVec2(halfW, halfH);
+            break;
+        }
+        const float f = kPerspectiveMultiplier / -q.z;
+        a = CIwFVec2(std::min(a.x, q.x * f), std::min(a.y, q.y * f));
+        b = CIwFVec2(std::max(b.x, q.x * f), std::max(b.y, q.y * f));
+    }
+    a = CIwFVec2(std::max(a.x, -halfW), std::max(a.y, -halfH));
+    b = CIwFVec2(std::min(b.x, halfW), std::min(b.y, halfH));
+    if (a.x >= b.x || a.y >= b.y)
+        return false;
+    // The view is nested in the print side's panels: its place in the window is where it was drawn.
+    const CIwFVec2 centre = screenPos + size * 0.5f;
+    topLeft = CIwFVec2(centre.x + a.x, centre.y - b.y);
+    bottomRight = CIwFVec2(centre.x + b.x, centre.y - a.y);
+    return true;
+}
+
 void GCODEModelsWidget::clearModels()
 {
     if (gcodeContainer)

@@ -34,6 +34,9 @@ public:
     void draw() override;
     // The camera, tool path, bed and playback bar the view is drawn from.
     void addContentToSignature(sui::PictureSignature& signature) const override;
+    // Where the tool path lies in the view: a question over print mode moves clear of it, as
+    // one over the design does of the models.
+    bool workShown(CIwFVec2& topLeft, CIwFVec2& bottomRight) const override;
 
     bool onDrag(sui::TouchEvent& event);
     bool onRelease(sui::TouchEvent& event);
@@ -97,4 +100,16 @@ private:
     bool framed = false;
     int framedSize[2] = { 0, 0 };
     float framedDistance = 0.0f;
+
+    // The box round the tool path in bed coordinates, kept for the container and vertex count it
+    // was measured on: a question's layout asks for it, and a print's tool path is millions of
+    // vertices.
+    struct ToolPathBox {
+        const GCODEModelsContainer* container = nullptr;
+        std::uint32_t vertices = 0;
+        bool any = false;
+        CIwFVec3 low, high;
+    };
+    mutable ToolPathBox toolPathBox;
+    bool measureToolPath(CIwFVec3& low, CIwFVec3& high) const;
 };

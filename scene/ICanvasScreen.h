@@ -49,6 +49,10 @@ public:
     // A widget is being dragged over the main screen (drag and drop between panels).
     virtual bool widgetDragInProgress() = 0;
 
+    // The autosaves of changed designs could not be written (a full disk, a file-size limit), or,
+    // after such a failure, were written again. Told once per change.
+    virtual void recoveryCopiesFailing(bool /*failing*/) {}
+
     // The dynamic tool bar's sculpt sliders: "brushStrengthSlider" and "brushSizeSlider".
     virtual float toolbarSliderValue(const std::string& name) = 0;
     virtual void setToolbarSliderValue(const std::string& name, float value) = 0;

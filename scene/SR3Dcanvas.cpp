@@ -755,6 +755,39 @@ void SR3Dcanvas::autosaveChangedScenes()
         }
         autosaver->queue(target.path, target.replaced, std::move(snapshot), author);
     }
+    watchAutosaveRound();
+}
+
+void SR3Dcanvas::watchAutosaveRound()
+{
+    if (!autosaver || autosaver->pending() == 0) {
+        tellAutosaveOutcome();
+        return;
+    }
+    // The writes run on the autosave worker; their outcome is told on the main thread, within a
+    // second of their end however long a big design takes to write.
+    sui::startOwnTurnStep(
+        *this, &SR3Dcanvas::autosaveWatch,
+        [](SR3Dcanvas& canvas) {
+            if (canvas.autosaver && canvas.autosaver->pending() > 0)
+                return;
+            sui::engine().removeTurnStep(canvas.autosaveWatch.id);
+            canvas.autosaveWatch.id = -1;
+            canvas.tellAutosaveOutcome();
+        },
+        [](SR3Dcanvas&) -> uint64_t { return 500; });
+}
+
+void SR3Dcanvas::tellAutosaveOutcome()
+{
+    const bool failing = autosaver && autosaver->failing();
+    // Every round of a full disk fails again: the user hears of it once, and again only after the
+    // copies were written in between.
+    if (failing == autosaveFailureTold)
+        return;
+    autosaveFailureTold = failing;
+    if (mainScreen)
+        mainScreen->recoveryCopiesFailing(failing);
 }
 
 void SR3Dcanvas::noteScenesToKeep()

@@ -18,6 +18,7 @@
 #include "scene/SRscene.h"
 #include "scene/grid3d.h"
 #include "sui/Event.h"
+#include "sui/OwnTurnStep.h"
 #include "sui/Widget.h"
 
 class ICanvasScreen;
@@ -300,6 +301,12 @@ private:
 
     // Made at the first autosave; its worker ends with the canvas.
     std::unique_ptr<SceneAutosaver> autosaver;
+    // Watches a round of autosaves until its writes end, then tells the main screen whether the
+    // recovery copies could be written: once when they start failing, once when they work again.
+    void watchAutosaveRound();
+    void tellAutosaveOutcome();
+    sui::OwnTurnStep autosaveWatch;
+    bool autosaveFailureTold = false;
     // The ids of the scenes that were given a tab, and those noted to keep at a request to end.
     std::set<int16_t> tabbedScenes;
     std::optional<std::set<int16_t>> scenesToKeep;

@@ -14,6 +14,7 @@
 #include "core/futils.h"
 #include "printing/PrinterManager.h"
 #include "tests/printing/AgentHarness.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/printing/SliceFixtures.h"
 
 using t3dtest::TempDir;
@@ -163,6 +164,39 @@ TEST_F(printing_print_jobs, profileTheEngineRejectsEndsInError)
     EXPECT_EQ(job->failureText, "sliceEngineFailed");
     ASSERT_EQ(job->failureArgs.size(), 1u);
     EXPECT_NE(job->failureArgs[0], "0") << "the engine's exit status";
+}
+
+// Under a file-size limit (a full disk stands for it) a slice fails and says why: the engine's
+// settings too big to write, or the engine's G-code ended by the limit. The engine reacts to the
+// limit as when started from a shell although this process, as the application, ignores it: it
+// is ended, and never leaves a cut-off G-code taken for a print.
+TEST_F(printing_print_jobs, aSliceUnderAFileSizeLimitFailsAndSaysWhy)
+{
+    const std::string settings = printingtest::profileText("Standard (PLA)");
+    // The G-code of a 60 mm cube runs to megabytes, far past its settings.
+    const struct {
+        const char* what;
+        rlim_t limit;
+        const char* reason;
+    } cases[] = {
+        { "settings past the limit", settings.size() / 2, "sliceSettingsNotWritten" },
+        { "G-code past the limit", settings.size() + 65536, "sliceGcodeNotWritten" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<PSAPrintJob> job;
+        {
+            t3dtest::FileSizeLimit limit(c.limit);
+            job = newJob(settings);
+            for (float& coordinate : job->triangles)
+                coordinate *= 3.0f;
+            ASSERT_TRUE(tickUntil([&] { return job->state == PSAPrintJob::kError || job->state == PSAPrintJob::kReady; }));
+        }
+        EXPECT_EQ(job->state, PSAPrintJob::kError);
+        EXPECT_EQ(job->gcodePath, "");
+        EXPECT_EQ(job->failureText, c.reason);
+        manager->clearPrintJobs();
+    }
 }
 
 TEST_F(printing_print_jobs, unwritableFolderEndsInError)

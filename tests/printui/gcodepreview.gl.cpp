@@ -22,6 +22,7 @@
 #include "printui/GCODEModelsWidget.h"
 #include "printui/PrintUiClasses.h"
 #include "sui/Container.h"
+#include "sui/DialogLayer.h"
 #include "sui/TextLabel.h"
 #include "tests/panels/PanelsTestKit.h"
 #include "tests/printing/SliceFixtures.h"
@@ -558,3 +559,114 @@ TEST_F(PreviewTest, theToolPathOfARealSlicedCubeIsSavedAsAPicture)
 }
 
 }  // namespace
+
+namespace {
+
+struct ToolPathPixels {
+    int left { kWidth }, top { kHeight }, right { -1 }, bottom { -1 };
+    bool empty() const { return right < left; }
+    bool meets(CIwFVec2 topLeft, CIwFVec2 size) const
+    {
+        return !empty() && topLeft.x <= float(right) && float(left) <= topLeft.x + size.x && topLeft.y <= float(bottom)
+            && float(top) <= topLeft.y + size.y;
+    }
+};
+
+}  // namespace
+
+// A question over print mode (Stop the print?) moves clear of the tool path the view shows, as one
+// over the design moves clear of its models: the view reports the box round the tool path where
+// the frame draws it, turned and panned alike, in a light and a dark ground.
+TEST_F(PreviewTest, aQuestionOverTheViewMovesClearOfTheToolPathItDraws)
+{
+    ASSERT_TRUE(preview && bar);
+    const struct {
+        const char* name;
+        CIwColour ground;
+        float yaw;
+        CIwFVec3 pan;
+    } views[] = {
+        { "light", { 0xE6, 0xE8, 0xEB, 0xFF }, 0.0f, { 0, 0, 0 } },
+        { "dark_turned", { 0x1E, 0x21, 0x26, 0xFF }, 0.7f, { 0, 0, 0 } },
+        { "light_panned", { 0xE6, 0xE8, 0xEB, 0xFF }, 0.0f, { 8, 5, 0 } },
+    };
+    preview->gcodeContainer = load(squareWalls());
+    open();
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        preview->backgroundColor = view.ground;
+        preview->resetRotation();
+        screen->invalidate();
+        runFor(fixture, 100);
+        // Framed on the tool path, then zoomed out as a user looks at a part on its bed.
+        preview->yaw = view.yaw;
+        preview->updateCurrentRotation();
+        preview->pan = view.pan;
+        preview->cameraDistance *= 2.2f;
+        // The tool path's pixels: where the frame with all of it differs from the frame with none.
+        bar->setValue(0.0f);
+        screen->invalidate();
+        runFor(fixture, 100);
+        ASSERT_TRUE(screenshot(*screen, dir.file("bare.png")));
+        std::vector<uint32_t> bare;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                bare.push_back(pixelAt(*screen, x, y));
+        bar->setValue(1.0f);
+        screen->invalidate();
+        runFor(fixture, 100);
+        ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/toolpath-" + view.name + ".png"));
+        ToolPathPixels drawn;
+        const int barTop = int(bar->screenPos.y);
+        for (int y = 0; y < barTop; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (pixelAt(*screen, x, y) != bare[size_t(y) * kWidth + x]) {
+                    drawn.left = std::min(drawn.left, x);
+                    drawn.top = std::min(drawn.top, y);
+                    drawn.right = std::max(drawn.right, x);
+                    drawn.bottom = std::max(drawn.bottom, y);
+                }
+        ASSERT_FALSE(drawn.empty()) << "no tool path drawn";
+
+        // The box the view reports holds every drawn pixel of the tool path, and not much more.
+        CIwFVec2 low, high;
+        ASSERT_TRUE(sui::workShownIn(*screen, nullptr, low, high)) << "the view reports no work";
+        EXPECT_LE(low.x, drawn.left + 2);
+        EXPECT_LE(low.y, drawn.top + 2);
+        EXPECT_GE(high.x, drawn.right - 2);
+        EXPECT_GE(high.y, drawn.bottom - 2);
+        EXPECT_GE(low.x, drawn.left - 40);
+        EXPECT_GE(low.y, drawn.top - 40);
+        EXPECT_LE(high.x, drawn.right + 40);
+        EXPECT_LE(high.y, drawn.bottom + 40);
+
+        // A question of the usual size in the layer a question is shown in over the window.
+        auto layer = std::make_shared<sui::DialogLayer>();
+        layer->width = 1.0f;
+        layer->widthUnit = Unit::Percent;
+        layer->height = 1.0f;
+        layer->heightUnit = Unit::Percent;
+        layer->visibility = Overlapping;
+        layer->gravity = Center;
+        layer->alignment = Center;
+        auto question = std::make_shared<Container>();
+        question->width = 380.0f;
+        question->height = 150.0f;
+        question->backgroundColor = CIwColour { 0x3C, 0x64, 0xB4, 0xFF };
+        question->gravity = Center;
+        question->alignment = Center;
+        layer->addChild(question);
+        screen->addChild(layer);
+        screen->invalidate();
+        runFor(fixture, 100);
+        ASSERT_TRUE(screenshot(*screen, outputDir("printui_gcodepreview") + "/question-" + view.name + ".png"));
+        // Centred across the window, where it would cover the tool path in the middle of the view.
+        EXPECT_LT(question->screenPos.x, float(drawn.left));
+        EXPECT_GT(question->screenPos.x + question->size.x, float(drawn.right));
+        EXPECT_FALSE(drawn.meets(question->screenPos, question->size))
+            << "the question at " << question->screenPos.y << " covers the tool path from " << drawn.top << " to " << drawn.bottom;
+        screen->removeChild(layer.get());
+        screen->invalidate();
+        runFor(fixture, 50);
+    }
+}

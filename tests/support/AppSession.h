@@ -33,6 +33,7 @@
 #include "sui/testkit/SuiTestKit.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/XDisplay.h"
@@ -364,6 +365,15 @@ public:
     }
 
     void setEnv(const std::string& name, const std::string& value) { setOwn(name, value); }
+    // The application started from now on may write files of at most `bytes` (a shell's
+    // "ulimit -f"); the printer agent and slicing engine it starts inherit the limit.
+    void limitFileSize(rlim_t bytes) { fileSizeLimit = bytes; }
+    // Room again for the running application: its limit is lifted, and later starts have none.
+    bool liftFileSizeLimit()
+    {
+        fileSizeLimit.reset();
+        return pid > 0 && t3dtest::liftFileSizeLimit(pid);
+    }
 
     // Makes this session's home, settings and X display the process's again. Two sessions side
     // by side (two devices of one account) share the test's environment: whichever session acts
@@ -435,7 +445,7 @@ public:
             log = std::make_unique<LogWatch>(sharedFolder() + "/log.txt");
             // A log left by an earlier run of this home would answer the waits at once.
             std::remove((sharedFolder() + "/log.txt").c_str());
-            pid = spawnProgram(words);
+            pid = fileSizeLimit ? spawnWithFileSizeLimit(words, *fileSizeLimit) : spawnProgram(words);
             if (pid <= 0)
                 return false;
             if (!reachedDisplay() && attempt < 2 && server && server->restart())
@@ -855,6 +865,7 @@ private:
     std::unique_ptr<Xvfb> server;
     std::unique_ptr<LogWatch> log;
     pid_t pid { -1 };
+    std::optional<rlim_t> fileSizeLimit;
 };
 
 }  // namespace t3dtest
