@@ -154,6 +154,35 @@ void removeFile(const filesystem::path& path)
     std::remove(path.str('/').c_str());
 }
 
+std::shared_ptr<CloudEntry> entryWithId(const CloudIndex& index, const std::string& id)
+{
+    return index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+}
+
+bool inRecycleBin(const CloudFolderEntry* bin, const CloudEntry& entry)
+{
+    return bin && entry.GetId() != bin->GetId() && entry.IsDescendantOf(bin);
+}
+
+// The path items of the folder an entry lies in: all of the entry's own but the last.
+std::vector<std::string> folderItems(const CloudEntry& entry)
+{
+    std::vector<std::string> items = entry.GetPathItems();
+    if (!items.empty())
+        items.pop_back();
+    return items;
+}
+
+// The folder an entry lies in, by the id in its parent's path item; the root for a top entry.
+std::shared_ptr<CloudEntry> folderOf(const CloudIndex& index, const CloudEntry& entry)
+{
+    const std::vector<std::string> items = folderItems(entry);
+    if (items.empty())
+        return index.GetRoot();
+    const size_t colon = items.back().rfind(':');
+    return colon == std::string::npos ? nullptr : entryWithId(index, items.back().substr(colon + 1));
+}
+
 }  // namespace
 
 // ---- downloads ------------------------------------------------------------------------------
@@ -350,6 +379,9 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
     IndexUndo undo(index);
     std::shared_ptr<CloudEntry> stored;
     std::string replacedId;
+    // The version a save held for the user's answer was replacing, which another computer's
+    // version took the place of: a new version of that save is held the same way.
+    std::string carriedReplacedId;
     bool keepOld = false;
     if (replaced) {
         undo.keep(replaced);
@@ -366,6 +398,8 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
                     index.Remove(replaced);
                 replaced = olderEntry;
                 keepOld = true;
+            } else {
+                carriedReplacedId = older;
             }
         } else {
             // Uploaded: the old entry stays, hidden, until its successor is uploaded.
@@ -376,8 +410,10 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
         if (given) {
             stored = index.Modify(replaced, folder, name, dataSize, hash.c_str(), keepOld);
             undo.added(stored);
+            if (stored && !carriedReplacedId.empty())
+                stored->SetVariable("_rep", carriedReplacedId);
         } else {
-            replacedId = replaced->GetId();
+            replacedId = carriedReplacedId.empty() ? replaced->GetId() : carriedReplacedId;
         }
     }
     const bool isNew = stored == nullptr;
@@ -461,6 +497,8 @@ void CloudLibrary::UploadLocalFiles()
 void CloudLibrary::UploadLocalFilesInternal()
 {
     for (const auto& entry : index.ById()) {
+        if (entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
+            continue;
         if (entry->IsLocal(false) && !entry->HasFlag(DataUploading)) {
             entry->SetFlag(DataUploading, true);
             SDL_Log("Retrying upload for: %s", entry->GetData().c_str());
@@ -590,6 +628,14 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
     }
     stored->SetFlag(thumbnail ? ThumbnailUploading : DataUploading, false);
 
+    // Held for the user's answer: whatever the service got of it, it stays this computer's
+    // alone, and its uploads start again once the answer lets it go.
+    if (OtherVersionOfHeldSave(*stored)) {
+        SDL_Log("The upload of %s waits: another computer's version took the place of the one it replaces",
+                stored->GetName().c_str());
+        return;
+    }
+
     if (result->error != 0) {
         if (result->error != CloudTask::kLocalFileUnreadable) {
             UploadLocalFiles();
@@ -632,4 +678,102 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
         futils::rename(GetUserFileThumbPath(stored.get()).str('/'), cloud.GetThumbPath(stored.get()).str('/'));
     else
         futils::rename(GetUserFilePath(stored.get()).str('/'), cloud.GetFilePath(stored.get()).str('/'));
+}
+
+std::shared_ptr<CloudEntry> CloudLibrary::OtherVersionOfHeldSave(const CloudEntry& entry) const
+{
+    if (entry.GetType() != UserFile || !entry.HasVariable("_loc"))
+        return nullptr;
+    const std::string replaced = entry.GetVariable("_rep");
+    if (replaced.empty())
+        return nullptr;
+    auto bin = std::dynamic_pointer_cast<CloudFolderEntry>(entryWithId(index, CLOUD_ID_RECYCLE_BIN));
+    // The version it replaces still stands: the save goes on as any other.
+    if (std::shared_ptr<CloudEntry> base = entryWithId(index, replaced); base && !inRecycleBin(bin.get(), *base))
+        return nullptr;
+    // Gone or binned: a version of the service's that continues the same history, or a file that
+    // took its name in its folder, is what this save would stand beside. With neither, the
+    // replaced version was only deleted, and this save becomes a design of its own.
+    const std::string original = entry.GetVariable("original_id");
+    const std::vector<std::string> place = folderItems(entry);
+    std::shared_ptr<CloudEntry> inItsPlace;
+    for (const auto& other : index.ById()) {
+        if (other->GetType() != UserFile || other->GetId() == entry.GetId() || other->HasVariable("_loc")
+            || other->HasFlag(LocallyRemoved) || inRecycleBin(bin.get(), *other))
+            continue;
+        if (!original.empty() && other->GetVariable("original_id") == original)
+            return other;
+        if (!inItsPlace && other->GetName() == entry.GetName() && folderItems(*other) == place)
+            inItsPlace = other;
+    }
+    return inItsPlace;
+}
+
+std::vector<std::shared_ptr<CloudEntry>> CloudLibrary::HeldSaves() const
+{
+    std::vector<std::shared_ptr<CloudEntry>> held;
+    for (const auto& entry : index.ById()) {
+        if (entry->GetType() == UserFile && entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
+            held.push_back(entry);
+    }
+    return held;
+}
+
+bool CloudLibrary::ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, HeldSaveAnswer answer,
+                                   const std::string& copyName)
+{
+    FinishLoad();
+    if (syncApply)
+        FinishSyncApply();
+    std::shared_ptr<CloudEntry> held = entry ? index.FindEntryById(entry) : nullptr;
+    std::shared_ptr<CloudEntry> other = held ? OtherVersionOfHeldSave(*held) : nullptr;
+    if (!other || !MayWriteSet())
+        return false;
+    const std::string name = held->GetName();
+    IndexUndo undo(index);
+    undo.keep(held);
+    if (answer == HeldSaveAnswer::Withdraw) {
+        index.Remove(held);
+        if (!Save(true)) {
+            undo.undo();
+            return false;
+        }
+        removeFile(GetUserFilePath(held.get()));
+        removeFile(GetUserFileThumbPath(held.get()));
+        CalcPendingUploadsCount();
+        SDL_Log("The save of %s made here is withdrawn: the library keeps the other computer's version", name.c_str());
+        return true;
+    }
+    std::shared_ptr<CloudEntry> released;
+    if (answer == HeldSaveAnswer::Replace) {
+        auto* bin = dynamic_cast<CloudFolderEntry*>(entryWithId(index, CLOUD_ID_RECYCLE_BIN).get());
+        auto* file = dynamic_cast<CloudFileEntry*>(held.get());
+        undo.keep(other);
+        if (!bin || !file || !index.Move(other, bin, other->GetName().c_str())) {
+            undo.undo();
+            return false;
+        }
+        released.reset(file->Clone(true));
+    } else {
+        auto* folder = dynamic_cast<CloudFolderEntry*>(folderOf(index, *held).get());
+        if (!folder || copyName.empty() || copyName == name || index.GetChildEntryByName(folderOf(index, *held), copyName.c_str())
+            || !index.Move(held, folder, copyName.c_str())) {
+            undo.undo();
+            return false;
+        }
+        released = index.FindEntryById(held);
+    }
+    // No longer a version of the one it replaced: it goes to the service as a design of its own.
+    released->RemoveVariable("_rep");
+    index.Move(released);
+    if (!Save(true)) {
+        undo.undo();
+        return false;
+    }
+    SDL_Log(answer == HeldSaveAnswer::Replace
+                ? "The save of %s made here replaces the other computer's version, which goes to the recycle bin"
+                : "The save of %s made here is kept beside the other computer's version",
+            name.c_str());
+    UploadLocalFilesInternal();
+    return true;
 }
