@@ -55,9 +55,9 @@ std::string freeNameIn(CloudLibrary& library, const std::shared_ptr<CloudEntry>&
 }
 
 // Where a version's file lies once it is on this computer.
-filesystem::path versionFile(Cloud& cloud, CloudLibrary& library, const std::shared_ptr<CloudEntry>& version)
+filesystem::path versionFile(CloudLibrary& library, const std::shared_ptr<CloudEntry>& version)
 {
-    return version->HasVariable("_loc") ? library.GetUserFilePath(version.get()) : cloud.GetFilePath(version.get());
+    return library.GetCacheEntryPath(version.get(), false);
 }
 
 bool isDownloaded(const filesystem::path& file)
@@ -429,7 +429,7 @@ void DesignScreen::answerLibraryChangedNotice(bool reload)
     std::shared_ptr<CloudEntry> newer = entryById(*library, versionId);
     if (!newer || !libraryParentOf(library->index, *newer))
         return;
-    if (!isDownloaded(versionFile(cloud, *library, newer))) {
+    if (!isDownloaded(versionFile(*library, newer))) {
         // Not downloaded yet: asked for ahead of the others, and opened when it is here. The
         // notice says meanwhile that it is being fetched.
         library->DownloadData(newer, true);
@@ -459,7 +459,7 @@ void DesignScreen::finishWaitingLibraryReloads(CloudLibrary& library)
             continue;
         }
         std::shared_ptr<CloudEntry> newer = entryById(library, wait->second.versionId);
-        if (newer && isDownloaded(versionFile(cloud, library, newer))) {
+        if (newer && isDownloaded(versionFile(library, newer))) {
             // Here: it opens when its tab is the one shown, never behind the person's back.
             if (!shown || shown->sceneId != sceneId) {
                 ++wait;
@@ -490,7 +490,7 @@ void DesignScreen::openNewerLibraryVersion(CloudLibrary& library, int16_t sceneI
     if (!folder)
         return;
     const std::string versionId = newer->GetId();
-    const filesystem::path file = versionFile(cloud, library, newer);
+    const filesystem::path file = versionFile(library, newer);
     // The newer version opens in a tab of its own. The tab that showed the older one closes,
     // unless it holds changes not saved: those stay open, no longer announced.
     SRscene* opened = createTemporaryScene();

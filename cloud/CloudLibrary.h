@@ -330,6 +330,9 @@ public:
     // to the service, where it would stand as a second design of that name, until the user chose
     // what becomes of the two. The other version when `entry` is such a held save, else null.
     std::shared_ptr<CloudEntry> OtherVersionOfHeldSave(const CloudEntry& entry) const;
+    // After a sync: the uploaded versions that waited for it ("_loc" 0) and are not held take
+    // the place of the versions they replace, and go to the service with the next sync.
+    void ReleaseUploadedSaves();
     // The held saves of the working index, in id order.
     std::vector<std::shared_ptr<CloudEntry>> HeldSaves() const;
     // What becomes of a held save. Replace: the other version goes to the recycle bin, where it

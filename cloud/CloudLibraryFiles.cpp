@@ -13,6 +13,7 @@
 
 #include "cloud/Cloud.h"
 #include "cloud/CloudDownloadTasks.h"
+#include "cloud/CloudLibraryStates.h"
 #include "cloud/CloudTask.h"
 #include "cloud/CloudThumbnailTasks.h"
 #include "cloud/CloudUploadTasks.h"
@@ -288,9 +289,8 @@ filesystem::path CloudLibrary::FetchData(std::shared_ptr<CloudEntry> entry, bool
 {
     if (!entry)
         return {};
-    const filesystem::path path = entry->GetType() == UserFile && entry->HasVariable("_loc")
-        ? GetUserFilePath(entry.get())
-        : cloud.GetFilePath(entry.get());
+    // A part is in the library's own folder until it is uploaded, then in the shared cache.
+    const filesystem::path path = GetCacheEntryPath(entry.get(), false);
     if (filesystem::is_regular_file(path))
         return path;
     DownloadData(entry, userWanted);
@@ -657,12 +657,24 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
 
     const std::string older = stored->GetVariable("_rep");
     auto* file = dynamic_cast<CloudFileEntry*>(stored.get());
-    const bool stillWaiting = file && file->SetUploadCompleted(thumbnail);
-    // The entry changed in place: the index must write it afresh.
-    index.Move(stored);
-    if (stillWaiting) {
+    const std::string lastPart = thumbnail ? "2" : "1";
+    if (file && !older.empty() && accountKnown && stored->GetVariable("_loc") == lastPart
+        && GetCurrentState() != &CloudLibraryStates::synced) {
+        // Uploaded while the last sync did not come through (this computer could not reach the
+        // service, or a sync is under way): another computer may have replaced the version this
+        // one replaces meanwhile. It is sent as that version's successor only after a sync has
+        // shown it still standing, and held for the user's answer when it does not. "_loc" 0
+        // keeps it out of the changes sent meanwhile. After a good sync it goes at once, as
+        // before.
+        stored->SetVariable("_loc", "0");
+        index.Move(stored);
+        Sync(true);
+    } else if (file && file->SetUploadCompleted(thumbnail)) {
+        // The entry changed in place: the index must write it afresh.
+        index.Move(stored);
         Save(true);
     } else {
+        index.Move(stored);
         if (!older.empty()) {
             if (auto olderEntry = index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str())))
                 index.Remove(olderEntry);
@@ -678,6 +690,29 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
         futils::rename(GetUserFileThumbPath(stored.get()).str('/'), cloud.GetThumbPath(stored.get()).str('/'));
     else
         futils::rename(GetUserFilePath(stored.get()).str('/'), cloud.GetFilePath(stored.get()).str('/'));
+}
+
+void CloudLibrary::ReleaseUploadedSaves()
+{
+    std::vector<std::shared_ptr<CloudEntry>> waiting;
+    for (const auto& entry : index.ById()) {
+        if (entry->GetType() == UserFile && entry->GetVariable("_loc") == "0" && !OtherVersionOfHeldSave(*entry))
+            waiting.push_back(entry);
+    }
+    for (const auto& entry : waiting) {
+        const std::string older = entry->GetVariable("_rep");
+        if (!older.empty()) {
+            if (auto olderEntry = entryWithId(index, older))
+                index.Remove(olderEntry);
+        }
+        entry->RemoveVariable("_loc");
+        entry->RemoveVariable("_rep");
+        index.Move(entry);
+    }
+    if (waiting.empty())
+        return;
+    CalcPendingUploadsCount();
+    Sync(true);
 }
 
 std::shared_ptr<CloudEntry> CloudLibrary::OtherVersionOfHeldSave(const CloudEntry& entry) const
@@ -738,8 +773,8 @@ bool CloudLibrary::ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, Hel
             undo.undo();
             return false;
         }
-        removeFile(GetUserFilePath(held.get()));
-        removeFile(GetUserFileThumbPath(held.get()));
+        removeFile(GetCacheEntryPath(held.get(), false));
+        removeFile(GetCacheEntryPath(held.get(), true));
         CalcPendingUploadsCount();
         SDL_Log("The save of %s made here is withdrawn: the library keeps the other computer's version", name.c_str());
         return true;
@@ -775,5 +810,6 @@ bool CloudLibrary::ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, Hel
                 : "The save of %s made here is kept beside the other computer's version",
             name.c_str());
     UploadLocalFilesInternal();
+    ReleaseUploadedSaves();
     return true;
 }
