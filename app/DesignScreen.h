@@ -372,6 +372,15 @@ public:
     void finishWaitingLibraryReloads(CloudLibrary& library);
     // Opens the newer version, downloaded, in a tab of its own in place of the scene's tab.
     void openNewerLibraryVersion(CloudLibrary& library, int16_t sceneId, const std::shared_ptr<CloudEntry>& newer);
+    // A design saved here while the service could not be reached, over a version another
+    // computer replaced meanwhile, is held by the library when a sync brings that computer's
+    // version. Asked as for a save over a design changed elsewhere: Replace (the other version
+    // goes to the recycle bin), Keep both (this one becomes a copy named after this computer and
+    // the time) or Cancel (the save is taken back, its tab keeps the design as not saved; with no
+    // tab holding it, it stays held and is asked about at the next start). Each once a run.
+    void askAboutHeldLibrarySaves(CloudLibrary& library);
+    std::set<std::string> heldLibrarySavesAsked;
+    bool askingAboutHeldLibrarySaves { false };
     // What the last look at the library saw, so that a turn with no new sync looks no further.
     const void* watchedLibrary { nullptr };
     std::string watchedSyncHash;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/DesignScreen.h"
+#include "app/ILibraryExplorer.h"
 #include "app/IObjectTabBar.h"
 #include "app/LibraryDesignPlace.h"
 #include "cloud/Cloud.h"
@@ -54,9 +55,9 @@ std::string freeNameIn(CloudLibrary& library, const std::shared_ptr<CloudEntry>&
 }
 
 // Where a version's file lies once it is on this computer.
-filesystem::path versionFile(Cloud& cloud, CloudLibrary& library, const std::shared_ptr<CloudEntry>& version)
+filesystem::path versionFile(CloudLibrary& library, const std::shared_ptr<CloudEntry>& version)
 {
-    return version->HasVariable("_loc") ? library.GetUserFilePath(version.get()) : cloud.GetFilePath(version.get());
+    return library.GetCacheEntryPath(version.get(), false);
 }
 
 bool isDownloaded(const filesystem::path& file)
@@ -70,6 +71,31 @@ std::string formatted(const char* key, const std::string& first)
     std::string text = sui::Engine::translated(key);
     strutil::replaceAll(text, "%1", first);
     return text;
+}
+
+// The question over a save that would take the place of another computer's version of the
+// design; the chosen button's id (LibraryConflictAnswer).
+int askAboutLibraryConflict(const std::string& name)
+{
+    return gfx::AlertSink::show(
+        gfx::AlertKind::Warning, sui::Engine::translated("libraryChangedTitle"),
+        formatted("libraryConflictQuestion", name),
+        { { DesignScreen::ConflictReplace, sui::Engine::translated("libraryConflictReplace"), false, false },
+          { DesignScreen::ConflictCancel, sui::Engine::translated("Cancel"), false, true },
+          { DesignScreen::ConflictKeepBoth, sui::Engine::translated("libraryConflictKeepBoth"), true, false } });
+}
+
+// The name under which this computer's version is kept beside another one: named so that a
+// person can tell which computer made it and when, and hiding no file of the folder.
+std::string keptCopyName(Cloud& cloud, CloudLibrary& library, const std::shared_ptr<CloudEntry>& folder,
+                         const std::string& name)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    const std::string copy =
+        libraryCopyName(name, sui::Engine::translated("libraryCopyName"), cloud.GetDeviceName(), local);
+    return freeNameIn(library, folder, copy);
 }
 
 sui::Widget* noticePart(sui::Widget* notice, const char* name)
@@ -136,12 +162,7 @@ bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
         break;
     case LibraryDesignPlace::Standing::ChangedElsewhere: {
         const std::string name = scene->cloudEntry->GetName();
-        const int answer = gfx::AlertSink::show(
-            gfx::AlertKind::Warning, sui::Engine::translated("libraryChangedTitle"),
-            formatted("libraryConflictQuestion", name),
-            { { ConflictReplace, sui::Engine::translated("libraryConflictReplace"), false, false },
-              { ConflictCancel, sui::Engine::translated("Cancel"), false, true },
-              { ConflictKeepBoth, sui::Engine::translated("libraryConflictKeepBoth"), true, false } });
+        const int answer = askAboutLibraryConflict(name);
         if (answer == ConflictReplace) {
             // The other version goes to the recycle bin, where it can be restored; this one takes
             // its name and place.
@@ -166,14 +187,9 @@ bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
             else
                 library->Save(true);
         } else if (answer == ConflictKeepBoth) {
-            // This version becomes a copy beside the other one, named so that a person can tell
-            // which computer made it and when.
-            const std::time_t now = std::time(nullptr);
-            std::tm local {};
-            localtime_r(&now, &local);
-            const std::string copy = libraryCopyName(name, sui::Engine::translated("libraryCopyName"),
-                                                     cloud.GetDeviceName(), local);
-            saved = saveCurrentSceneToCloud(place.folder, freeNameIn(*library, place.folder, copy), false, false);
+            // This version becomes a copy beside the other one.
+            saved = saveCurrentSceneToCloud(place.folder, keptCopyName(cloud, *library, place.folder, name), false,
+                                            false);
         } else {
             return false;
         }
@@ -264,6 +280,71 @@ void DesignScreen::watchOpenLibraryDesigns()
         SDL_Log("The library design %s was changed on another computer", scene->cloudEntry->GetName().c_str());
     }
     showLibraryChangedNotice();
+    askAboutHeldLibrarySaves(*library);
+}
+
+void DesignScreen::askAboutHeldLibrarySaves(CloudLibrary& library)
+{
+    // The question waits for its answer in turns that look at the library again.
+    if (askingAboutHeldLibrarySaves || !canvasWidget)
+        return;
+    askingAboutHeldLibrarySaves = true;
+    bool changed = false;
+    for (const std::shared_ptr<CloudEntry>& held : library.HeldSaves()) {
+        if (!heldLibrarySavesAsked.insert(held->GetId()).second)
+            continue;
+        const std::string name = held->GetName();
+        SDL_Log("The library design %s saved here was changed on another computer before its upload", name.c_str());
+        const int answer = askAboutLibraryConflict(name);
+        // The tab that holds the design, looked up after the answer: it may have closed meanwhile.
+        SRscene* holder = nullptr;
+        for (const auto& scene : canvasWidget->sceneList())
+            if (scene && scene->storageKind == SRscene::STORAGE_CLOUD && scene->cloudEntry
+                && scene->cloudEntry->GetId() == held->GetId())
+                holder = scene.get();
+        std::shared_ptr<CloudEntry> folder = libraryParentOf(library.index, *held);
+        bool resolved = false;
+        if (answer == ConflictReplace) {
+            resolved = library.ResolveHeldSave(held, CloudLibrary::HeldSaveAnswer::Replace);
+        } else if (answer == ConflictKeepBoth && folder) {
+            resolved = library.ResolveHeldSave(held, CloudLibrary::HeldSaveAnswer::KeepBoth,
+                                               keptCopyName(cloud, library, folder, name));
+        } else if (holder) {
+            // Taken back from the library; the tab keeps the design, not saved, and says that
+            // another computer changed it: its next save asks again.
+            std::shared_ptr<CloudEntry> other = library.OtherVersionOfHeldSave(*held);
+            if (other && library.ResolveHeldSave(held, CloudLibrary::HeldSaveAnswer::Withdraw)) {
+                holder->undoHistory.setChanged(true);
+                libraryChangedElsewhere[holder->sceneId] = other->GetId();
+                libraryVersionsKeptOver.erase(holder->sceneId);
+                library.DownloadData(other, false);
+                changed = true;
+            }
+            continue;
+        } else {
+            SDL_Log("The library design %s saved here stays held: no tab holds it", name.c_str());
+            continue;
+        }
+        if (!resolved) {
+            SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library design %s saved here could not be let go", name.c_str());
+            continue;
+        }
+        changed = true;
+        // The tab follows its design to the name it has now.
+        std::shared_ptr<CloudEntry> now = library.index.FindEntryById(held);
+        if (holder && now && folder) {
+            const bool renamed = now->GetName() != name;
+            holder->setStorage(folder, now, now->GetName());
+            if (renamed && holder == currentScene())
+                renameSelectedTab(filesystem::path(now->GetName()));
+        }
+    }
+    askingAboutHeldLibrarySaves = false;
+    if (changed) {
+        showLibraryChangedNotice();
+        if (ILibraryExplorer* explorer = libraryPanelPart())
+            explorer->refreshLibraryFolder();
+    }
 }
 
 void DesignScreen::noteLibraryDesignsDeletedHere(CloudLibrary& library)
@@ -348,7 +429,7 @@ void DesignScreen::answerLibraryChangedNotice(bool reload)
     std::shared_ptr<CloudEntry> newer = entryById(*library, versionId);
     if (!newer || !libraryParentOf(library->index, *newer))
         return;
-    if (!isDownloaded(versionFile(cloud, *library, newer))) {
+    if (!isDownloaded(versionFile(*library, newer))) {
         // Not downloaded yet: asked for ahead of the others, and opened when it is here. The
         // notice says meanwhile that it is being fetched.
         library->DownloadData(newer, true);
@@ -378,7 +459,7 @@ void DesignScreen::finishWaitingLibraryReloads(CloudLibrary& library)
             continue;
         }
         std::shared_ptr<CloudEntry> newer = entryById(library, wait->second.versionId);
-        if (newer && isDownloaded(versionFile(cloud, library, newer))) {
+        if (newer && isDownloaded(versionFile(library, newer))) {
             // Here: it opens when its tab is the one shown, never behind the person's back.
             if (!shown || shown->sceneId != sceneId) {
                 ++wait;
@@ -409,7 +490,7 @@ void DesignScreen::openNewerLibraryVersion(CloudLibrary& library, int16_t sceneI
     if (!folder)
         return;
     const std::string versionId = newer->GetId();
-    const filesystem::path file = versionFile(cloud, library, newer);
+    const filesystem::path file = versionFile(library, newer);
     // The newer version opens in a tab of its own. The tab that showed the older one closes,
     // unless it holds changes not saved: those stay open, no longer announced.
     SRscene* opened = createTemporaryScene();

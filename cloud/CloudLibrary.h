@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudEntry.h"
@@ -331,6 +332,26 @@ public:
     void CalcPendingUploadsCount();
     // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
     void onUploadCompleted(CloudTaskResult* result);
+    // A version saved here names the version it replaces ("_rep") until it is uploaded. When a
+    // sync brings another computer's version in that one's place meanwhile (the replaced version
+    // went, or went to the recycle bin, and a version continuing its history or a file of its
+    // name in its folder stands now), the save made here is held: it is neither uploaded nor sent
+    // to the service, where it would stand as a second design of that name, until the user chose
+    // what becomes of the two. The other version when `entry` is such a held save, else null.
+    std::shared_ptr<CloudEntry> OtherVersionOfHeldSave(const CloudEntry& entry) const;
+    // After a sync: the uploaded versions that waited for it ("_loc" 0) and are not held take
+    // the place of the versions they replace, and go to the service with the next sync.
+    void ReleaseUploadedSaves();
+    // The held saves of the working index, in id order.
+    std::vector<std::shared_ptr<CloudEntry>> HeldSaves() const;
+    // What becomes of a held save. Replace: the other version goes to the recycle bin, where it
+    // can be restored, and the held one takes its place. KeepBoth: the held one is renamed to
+    // `copyName` beside the other. Withdraw: the held save leaves the library with its local
+    // copies (the caller still has the design). Replace and KeepBoth let its uploads go on.
+    // False, with nothing changed, when the entry is not held or the set cannot be saved.
+    enum class HeldSaveAnswer { Replace, KeepBoth, Withdraw };
+    bool ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, HeldSaveAnswer answer,
+                         const std::string& copyName = std::string());
     // What the name of a user file's new copy starts with while it waits beside its place.
     static constexpr const char* kPendingCopyPrefix = ".saving-";
     // Uploads of 4,500,000 bytes or less go in one call; larger ones in chunks.

@@ -13,6 +13,7 @@
 
 #include "cloud/Cloud.h"
 #include "cloud/CloudDownloadTasks.h"
+#include "cloud/CloudLibraryStates.h"
 #include "cloud/CloudTask.h"
 #include "cloud/CloudThumbnailTasks.h"
 #include "cloud/CloudUploadTasks.h"
@@ -154,6 +155,35 @@ void removeFile(const filesystem::path& path)
     std::remove(path.str('/').c_str());
 }
 
+std::shared_ptr<CloudEntry> entryWithId(const CloudIndex& index, const std::string& id)
+{
+    return index.FindEntryById(CloudEntry::CreateEmptyEntry(id.c_str()));
+}
+
+bool inRecycleBin(const CloudFolderEntry* bin, const CloudEntry& entry)
+{
+    return bin && entry.GetId() != bin->GetId() && entry.IsDescendantOf(bin);
+}
+
+// The path items of the folder an entry lies in: all of the entry's own but the last.
+std::vector<std::string> folderItems(const CloudEntry& entry)
+{
+    std::vector<std::string> items = entry.GetPathItems();
+    if (!items.empty())
+        items.pop_back();
+    return items;
+}
+
+// The folder an entry lies in, by the id in its parent's path item; the root for a top entry.
+std::shared_ptr<CloudEntry> folderOf(const CloudIndex& index, const CloudEntry& entry)
+{
+    const std::vector<std::string> items = folderItems(entry);
+    if (items.empty())
+        return index.GetRoot();
+    const size_t colon = items.back().rfind(':');
+    return colon == std::string::npos ? nullptr : entryWithId(index, items.back().substr(colon + 1));
+}
+
 }  // namespace
 
 // ---- downloads ------------------------------------------------------------------------------
@@ -259,9 +289,8 @@ filesystem::path CloudLibrary::FetchData(std::shared_ptr<CloudEntry> entry, bool
 {
     if (!entry)
         return {};
-    const filesystem::path path = entry->GetType() == UserFile && entry->HasVariable("_loc")
-        ? GetUserFilePath(entry.get())
-        : cloud.GetFilePath(entry.get());
+    // A part is in the library's own folder until it is uploaded, then in the shared cache.
+    const filesystem::path path = GetCacheEntryPath(entry.get(), false);
     if (filesystem::is_regular_file(path))
         return path;
     DownloadData(entry, userWanted);
@@ -350,6 +379,9 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
     IndexUndo undo(index);
     std::shared_ptr<CloudEntry> stored;
     std::string replacedId;
+    // The version a save held for the user's answer was replacing, which another computer's
+    // version took the place of: a new version of that save is held the same way.
+    std::string carriedReplacedId;
     bool keepOld = false;
     if (replaced) {
         undo.keep(replaced);
@@ -366,6 +398,8 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
                     index.Remove(replaced);
                 replaced = olderEntry;
                 keepOld = true;
+            } else {
+                carriedReplacedId = older;
             }
         } else {
             // Uploaded: the old entry stays, hidden, until its successor is uploaded.
@@ -376,8 +410,10 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
         if (given) {
             stored = index.Modify(replaced, folder, name, dataSize, hash.c_str(), keepOld);
             undo.added(stored);
+            if (stored && !carriedReplacedId.empty())
+                stored->SetVariable("_rep", carriedReplacedId);
         } else {
-            replacedId = replaced->GetId();
+            replacedId = carriedReplacedId.empty() ? replaced->GetId() : carriedReplacedId;
         }
     }
     const bool isNew = stored == nullptr;
@@ -461,6 +497,8 @@ void CloudLibrary::UploadLocalFiles()
 void CloudLibrary::UploadLocalFilesInternal()
 {
     for (const auto& entry : index.ById()) {
+        if (entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
+            continue;
         if (entry->IsLocal(false) && !entry->HasFlag(DataUploading)) {
             entry->SetFlag(DataUploading, true);
             SDL_Log("Retrying upload for: %s", entry->GetData().c_str());
@@ -590,6 +628,14 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
     }
     stored->SetFlag(thumbnail ? ThumbnailUploading : DataUploading, false);
 
+    // Held for the user's answer: whatever the service got of it, it stays this computer's
+    // alone, and its uploads start again once the answer lets it go.
+    if (OtherVersionOfHeldSave(*stored)) {
+        SDL_Log("The upload of %s waits: another computer's version took the place of the one it replaces",
+                stored->GetName().c_str());
+        return;
+    }
+
     if (result->error != 0) {
         if (result->error != CloudTask::kLocalFileUnreadable) {
             UploadLocalFiles();
@@ -611,12 +657,24 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
 
     const std::string older = stored->GetVariable("_rep");
     auto* file = dynamic_cast<CloudFileEntry*>(stored.get());
-    const bool stillWaiting = file && file->SetUploadCompleted(thumbnail);
-    // The entry changed in place: the index must write it afresh.
-    index.Move(stored);
-    if (stillWaiting) {
+    const std::string lastPart = thumbnail ? "2" : "1";
+    if (file && !older.empty() && accountKnown && stored->GetVariable("_loc") == lastPart
+        && GetCurrentState() != &CloudLibraryStates::synced) {
+        // Uploaded while the last sync did not come through (this computer could not reach the
+        // service, or a sync is under way): another computer may have replaced the version this
+        // one replaces meanwhile. It is sent as that version's successor only after a sync has
+        // shown it still standing, and held for the user's answer when it does not. "_loc" 0
+        // keeps it out of the changes sent meanwhile. After a good sync it goes at once, as
+        // before.
+        stored->SetVariable("_loc", "0");
+        index.Move(stored);
+        Sync(true);
+    } else if (file && file->SetUploadCompleted(thumbnail)) {
+        // The entry changed in place: the index must write it afresh.
+        index.Move(stored);
         Save(true);
     } else {
+        index.Move(stored);
         if (!older.empty()) {
             if (auto olderEntry = index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str())))
                 index.Remove(olderEntry);
@@ -632,4 +690,126 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
         futils::rename(GetUserFileThumbPath(stored.get()).str('/'), cloud.GetThumbPath(stored.get()).str('/'));
     else
         futils::rename(GetUserFilePath(stored.get()).str('/'), cloud.GetFilePath(stored.get()).str('/'));
+}
+
+void CloudLibrary::ReleaseUploadedSaves()
+{
+    std::vector<std::shared_ptr<CloudEntry>> waiting;
+    for (const auto& entry : index.ById()) {
+        if (entry->GetType() == UserFile && entry->GetVariable("_loc") == "0" && !OtherVersionOfHeldSave(*entry))
+            waiting.push_back(entry);
+    }
+    for (const auto& entry : waiting) {
+        const std::string older = entry->GetVariable("_rep");
+        if (!older.empty()) {
+            if (auto olderEntry = entryWithId(index, older))
+                index.Remove(olderEntry);
+        }
+        entry->RemoveVariable("_loc");
+        entry->RemoveVariable("_rep");
+        index.Move(entry);
+    }
+    if (waiting.empty())
+        return;
+    CalcPendingUploadsCount();
+    Sync(true);
+}
+
+std::shared_ptr<CloudEntry> CloudLibrary::OtherVersionOfHeldSave(const CloudEntry& entry) const
+{
+    if (entry.GetType() != UserFile || !entry.HasVariable("_loc"))
+        return nullptr;
+    const std::string replaced = entry.GetVariable("_rep");
+    if (replaced.empty())
+        return nullptr;
+    auto bin = std::dynamic_pointer_cast<CloudFolderEntry>(entryWithId(index, CLOUD_ID_RECYCLE_BIN));
+    // The version it replaces still stands: the save goes on as any other.
+    if (std::shared_ptr<CloudEntry> base = entryWithId(index, replaced); base && !inRecycleBin(bin.get(), *base))
+        return nullptr;
+    // Gone or binned: a version of the service's that continues the same history, or a file that
+    // took its name in its folder, is what this save would stand beside. With neither, the
+    // replaced version was only deleted, and this save becomes a design of its own.
+    const std::string original = entry.GetVariable("original_id");
+    const std::vector<std::string> place = folderItems(entry);
+    std::shared_ptr<CloudEntry> inItsPlace;
+    for (const auto& other : index.ById()) {
+        if (other->GetType() != UserFile || other->GetId() == entry.GetId() || other->HasVariable("_loc")
+            || other->HasFlag(LocallyRemoved) || inRecycleBin(bin.get(), *other))
+            continue;
+        if (!original.empty() && other->GetVariable("original_id") == original)
+            return other;
+        if (!inItsPlace && other->GetName() == entry.GetName() && folderItems(*other) == place)
+            inItsPlace = other;
+    }
+    return inItsPlace;
+}
+
+std::vector<std::shared_ptr<CloudEntry>> CloudLibrary::HeldSaves() const
+{
+    std::vector<std::shared_ptr<CloudEntry>> held;
+    for (const auto& entry : index.ById()) {
+        if (entry->GetType() == UserFile && entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
+            held.push_back(entry);
+    }
+    return held;
+}
+
+bool CloudLibrary::ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, HeldSaveAnswer answer,
+                                   const std::string& copyName)
+{
+    FinishLoad();
+    if (syncApply)
+        FinishSyncApply();
+    std::shared_ptr<CloudEntry> held = entry ? index.FindEntryById(entry) : nullptr;
+    std::shared_ptr<CloudEntry> other = held ? OtherVersionOfHeldSave(*held) : nullptr;
+    if (!other || !MayWriteSet())
+        return false;
+    const std::string name = held->GetName();
+    IndexUndo undo(index);
+    undo.keep(held);
+    if (answer == HeldSaveAnswer::Withdraw) {
+        index.Remove(held);
+        if (!Save(true)) {
+            undo.undo();
+            return false;
+        }
+        removeFile(GetCacheEntryPath(held.get(), false));
+        removeFile(GetCacheEntryPath(held.get(), true));
+        CalcPendingUploadsCount();
+        SDL_Log("The save of %s made here is withdrawn: the library keeps the other computer's version", name.c_str());
+        return true;
+    }
+    std::shared_ptr<CloudEntry> released;
+    if (answer == HeldSaveAnswer::Replace) {
+        auto* bin = dynamic_cast<CloudFolderEntry*>(entryWithId(index, CLOUD_ID_RECYCLE_BIN).get());
+        auto* file = dynamic_cast<CloudFileEntry*>(held.get());
+        undo.keep(other);
+        if (!bin || !file || !index.Move(other, bin, other->GetName().c_str())) {
+            undo.undo();
+            return false;
+        }
+        released.reset(file->Clone(true));
+    } else {
+        auto* folder = dynamic_cast<CloudFolderEntry*>(folderOf(index, *held).get());
+        if (!folder || copyName.empty() || copyName == name || index.GetChildEntryByName(folderOf(index, *held), copyName.c_str())
+            || !index.Move(held, folder, copyName.c_str())) {
+            undo.undo();
+            return false;
+        }
+        released = index.FindEntryById(held);
+    }
+    // No longer a version of the one it replaced: it goes to the service as a design of its own.
+    released->RemoveVariable("_rep");
+    index.Move(released);
+    if (!Save(true)) {
+        undo.undo();
+        return false;
+    }
+    SDL_Log(answer == HeldSaveAnswer::Replace
+                ? "The save of %s made here replaces the other computer's version, which goes to the recycle bin"
+                : "The save of %s made here is kept beside the other computer's version",
+            name.c_str());
+    UploadLocalFilesInternal();
+    ReleaseUploadedSaves();
+    return true;
 }

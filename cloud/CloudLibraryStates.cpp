@@ -265,4 +265,5 @@ void DisconnectedState::Enter(CloudLibrary& library)
 void SyncedState::Enter(CloudLibrary& library)
 {
     library.syncTimerArmed = false;
+    library.ReleaseUploadedSaves();
 }

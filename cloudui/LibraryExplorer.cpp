@@ -375,8 +375,7 @@ void LibraryExplorer::openCloudFile(const std::shared_ptr<CloudEntry>& entry, bo
         }
     }
     // A user file not uploaded yet is read from its local copy.
-    const filesystem::path file = entry->HasVariable("_loc") ? library->GetUserFilePath(entry.get())
-                                                             : screen->cloud.GetFilePath(entry.get());
+    const filesystem::path file = library->GetCacheEntryPath(entry.get(), false);
     const bool opened = screen->importFile(scene, file.str('/'), entry->GetName(), merge ? 2 : 0);
     SDL_Log("The library file %s %s", entry->GetName().c_str(),
             !opened ? "could not be opened" : merge ? "joined the scene" : "opened in a new tab");

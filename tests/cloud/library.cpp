@@ -646,6 +646,120 @@ TEST_F(CloudLibrarySync, aMergeAppliedButAnsweredWith503IsSentAgainSafelyAfterAW
     EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(old->GetId()), 0u);
 }
 
+// This computer saved over a version another computer had already replaced, and its upload went
+// through before any sync told it so: the service must not get the save as a second design of
+// that name. The save waits for a sync, which brings the other version, and is then held for
+// the user's answer.
+TEST_F(CloudLibrarySync, aSaveUploadedBeforeTheSyncThatBringsTheOtherVersionIsHeldNotAdded)
+{
+    const std::string png = cloudtest::pngBytes(4, 4);
+    TempDir otherShared;
+    RecordingCloudMan otherMan;
+    Cloud other { filesystem::path(otherShared.path()), otherMan };
+    standin.serve(other);
+    const auto pumpBoth = [&](const std::function<bool()>& condition) {
+        return pumpUntil([&] {
+            other.ProcessEvents();
+            return condition();
+        });
+    };
+    // Only the other computer's main loop turns: this one does not hear of its change yet.
+    const auto pumpOther = [&](const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            other.ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    const auto settled = [](CloudLibrary& on) {
+        return on.GetCurrentState() == &states::synced && !on.stateMachine.queuedState.load() && !on.retryArmed;
+    };
+    // The live designs of that name a computer lists in its designs folder (the recycle bin's
+    // are not live; a save still local to it is not the service's).
+    const auto shown = [](CloudLibrary& on, const char* name) {
+        size_t n = 0;
+        auto folder = on.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+        for (const auto& entry : on.index.GetChildrenOf(folder, false))
+            n += entry->GetName() == name && !entry->HasVariable("_loc") ? 1 : 0;
+        return n;
+    };
+
+    library->firstRetryWait = std::chrono::milliseconds(300);
+    ASSERT_TRUE(signIn());
+    auto device = other.AddLibrary(kLibraryEmail, 1);
+    ASSERT_TRUE(device);
+    device->firstRetryWait = std::chrono::milliseconds(300);
+    device->SetPassword(kLibraryPassword);
+    ASSERT_TRUE(device->Login());
+    ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device) && pushIdentified(); }));
+
+    const char* name = "Coaster 2.y3d";
+    const std::string first = "the first coaster";
+    auto parent = device->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+    ASSERT_TRUE(parent);
+    std::shared_ptr<CloudEntry> base;
+    ASSERT_TRUE(device->SaveUserFile(parent, name, first.data(), static_cast<int>(first.size()), {}, png.data(),
+                                     static_cast<int>(png.size()), {}, base, true));
+    ASSERT_TRUE(pumpBoth([&] {
+        return !base->HasVariable("_loc") && settled(*device) && settled(*library) && shown(*library, name) == 1;
+    }));
+    std::shared_ptr<CloudEntry> opened = library->index.FindEntryById(base);
+    ASSERT_TRUE(opened);
+
+    // The other computer saves a new version, and the service takes it.
+    const std::string theirs = "their coaster, with a rim";
+    std::shared_ptr<CloudEntry> theirVersion = base;
+    ASSERT_TRUE(device->SaveUserFile(parent, name, theirs.data(), static_cast<int>(theirs.size()), {}, png.data(),
+                                     static_cast<int>(png.size()), {}, theirVersion, true));
+    ASSERT_TRUE(pumpOther([&] {
+        const auto lines = standin.libraryLines(kLibraryEmail);
+        return settled(*device) && lines.count(theirVersion->GetId()) == 1 && lines.count(base->GetId()) == 0;
+    }));
+
+    // This computer cannot sync (the service answers 503), saves over the version it opened, and
+    // its upload goes through before any sync does.
+    ASSERT_TRUE(standin.setFault("status:503", "library_compare_index"));
+    ASSERT_TRUE(standin.setFault("status:503", "library_compare_index_and_merge"));
+    const std::string mine = "my coaster, with feet";
+    std::shared_ptr<CloudEntry> myVersion = opened;
+    auto myParent = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_3D));
+    ASSERT_TRUE(library->SaveUserFile(myParent, name, mine.data(), static_cast<int>(mine.size()), {}, png.data(),
+                                      static_cast<int>(png.size()), {}, myVersion, true));
+    ASSERT_TRUE(myVersion && myVersion != opened);
+    const std::string myId = myVersion->GetId();
+    ASSERT_TRUE(pumpUntil([&] {
+        auto now = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(myId.c_str()));
+        return now && !now->IsLocal(false) && !now->IsLocal(true) && library->serverErrorCount >= 1;
+    }));
+
+    // The service answers again: the sync brings their version, and mine is held, not added.
+    ASSERT_TRUE(standin.setFault("", "library_compare_index"));
+    ASSERT_TRUE(standin.setFault("", "library_compare_index_and_merge"));
+    ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device) && !library->HeldSaves().empty(); }));
+    auto held = library->index.FindEntryById(CloudEntry::CreateEmptyEntry(myId.c_str()));
+    ASSERT_TRUE(held);
+    auto otherVersion = library->OtherVersionOfHeldSave(*held);
+    ASSERT_TRUE(otherVersion);
+    EXPECT_EQ(otherVersion->GetId(), theirVersion->GetId());
+    EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(myId), 0u) << "the save made here was added beside theirs";
+    EXPECT_EQ(shown(*device, name), 1u);
+
+    // Replace: this computer's version takes the name, theirs goes to the recycle bin; the
+    // service and both computers hold one live design of that name.
+    ASSERT_TRUE(library->ResolveHeldSave(held, CloudLibrary::HeldSaveAnswer::Replace));
+    ASSERT_TRUE(pumpBoth([&] {
+        const auto lines = standin.libraryLines(kLibraryEmail);
+        return settled(*library) && settled(*device) && lines.count(myId) == 1 && shown(*device, name) == 1
+            && device->index.FindEntryById(CloudEntry::CreateEmptyEntry(myId.c_str()));
+    }));
+    EXPECT_EQ(shown(*library, name), 1u);
+    EXPECT_EQ(shown(*device, name), 1u);
+    EXPECT_TRUE(library->HeldSaves().empty());
+}
+
 TEST_F(CloudLibrarySync, deviceLimitsAndFullStorageEndTheSync)
 {
     struct Case {

@@ -6,6 +6,9 @@
 // bin, and later deletes it for good: A is told each time and its Ctrl+S stores the design again
 // under its name without a question. Last, with the service gone, B's Ctrl+S over A's design in its
 // place asks the same question offline and keeps the name.
+// A second road: A alone loses the service (its relay is cut), B saves, A saves (stored, its upload
+// queued), A's connection comes back: A asks the same question, and neither answer leaves two
+// designs of one name at the service.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "tests/app/BoxObj.h"
 #include "tests/cloud/CloudStandin.h"
 #include "tests/e2e/E2eScene.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/WindowManager.h"
 
 namespace {
@@ -422,6 +426,158 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
     EXPECT_EQ(namesOutsideBin(userFiles(b.savedLines())), std::vector<std::string> { "coaster.y3d" })
         << "a file under another name";
     EXPECT_FALSE(b.shot("offline_saved").empty());
+
+    EXPECT_EQ(a.app.quit(), 0) << a.app.logText();
+    EXPECT_EQ(b.app.quit(), 0) << b.app.logText();
+}
+
+// The stand-in's port, from its address.
+int standinPort(const cloudtest::Standin& standin)
+{
+    const std::string url = standin.url();
+    return std::stoi(url.substr(url.rfind(':') + 1));
+}
+
+// The live files of the service named `name`.
+size_t liveNamed(const cloudtest::Standin& standin, const std::string& name)
+{
+    const std::vector<std::string> names = namesOutsideBin(userFiles(serviceLines(standin)));
+    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
+}
+
+bool isKeptCopy(const std::string& name)
+{
+    return name.rfind("coaster (", 0) == 0 && name.size() > 15 && name.compare(name.size() - 5, 5, ").y3d") == 0;
+}
+
+TEST(e2e_cloudreplaced, aSaveMadeOfflineOverAVersionReplacedElsewhereIsAskedAboutNotDoubled)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--account", std::string(kReplacedEmail) + ":" + kReplacedPassword });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+    // A reaches the web API through a relay of its own: cut, A alone is offline.
+    t3dtest::TcpRelay relay(standinPort(standin));
+    ASSERT_GT(relay.listeningPort(), 0);
+
+    ReplacedHome a(standin, "offline_a");
+    ASSERT_TRUE(a.ready) << "Xvfb did not start";
+    a.app.setEnv("T3D_CLOUD_WEB_API_URL", "https://localhost:" + std::to_string(relay.listeningPort()));
+    const std::string obj = a.app.scratch().write("coaster.obj", apptest::boxObj(20.0f));
+    a.app.answerDialogs({ "ok:" + obj });
+    ASSERT_TRUE(a.app.start()) << a.app.logText();
+    ReplacedHome b(standin, "offline_b");
+    ASSERT_TRUE(b.ready) << "Xvfb did not start";
+    ASSERT_TRUE(b.app.start()) << b.app.logText();
+    a.app.waitForStillScreen();
+    e2etest::signInFromSidePanel(a.app, kReplacedEmail, kReplacedPassword);
+    b.app.waitForStillScreen();
+    e2etest::signInFromSidePanel(b.app, kReplacedEmail, kReplacedPassword);
+    ASSERT_TRUE(a.app.waitForLog(kReplacedSynced, 90000)) << a.app.logText();
+    ASSERT_TRUE(b.app.waitForLog(kReplacedSynced, 90000)) << b.app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return identified(standin) >= 2; }, 60000))
+        << "both homes did not identify on the push socket";
+
+    // A saves its design to the library as "coaster"; B opens it.
+    a.app.key("ctrl+o");
+    ASSERT_TRUE(a.app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << a.app.logText();
+    a.app.waitForStillScreen();
+    e2etest::clickInWindow(a.app, e2etest::kFileMenu);
+    a.app.waitForStillScreen();
+    e2etest::clickInWindow(a.app, e2etest::kSaveToLibraryInFileMenu);
+    WindowBox dialog;
+    ASSERT_GT((dialog = a.app.waitForPaintedWindow(e2etest::kSaveWindowTitle)).w, 0)
+        << "the save-to-library window did not open\n" << a.app.logText();
+    a.app.waitForStillScreen();
+    e2etest::typeInto(a.app, dialog.x + e2etest::kNameField.x, dialog.y + e2etest::kNameField.y, "coaster");
+    a.app.click(dialog.x + e2etest::kSaveButton.x, dialog.y + e2etest::kSaveButton.y);
+    ASSERT_TRUE(a.app.waitForLog(kReplacedStored)) << a.app.logText();
+    std::shared_ptr<CloudEntry> latest;
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return (latest = theCoaster(userFiles(serviceLines(standin)))) != nullptr; }, 60000))
+        << "the design did not reach the service\n" << a.app.logText();
+    ASSERT_TRUE(b.openFirstDesign()) << b.app.logText() << requestTrail(standin);
+
+    // Each round: A loses the service, B saves, A saves, A's connection comes back and A asks.
+    // Replace first (A's version takes the name, B's goes to the bin), then Keep both (A's
+    // version is kept beside B's under a name telling this computer and the time).
+    const struct {
+        const char* step;
+        int answer;
+    } rounds[] = {
+        { "replace", 1 },
+        { "keep_both", 2 },
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.step);
+        relay.cut();
+        // B saves. After A's Replace, B's tab holds a version that went to the bin: its save asks,
+        // and B answers Replace as well.
+        if (round.answer == 1)
+            ASSERT_TRUE(b.plainSave());
+        else
+            ASSERT_TRUE(b.saveAndReplace(std::string(round.step) + "_b"));
+        std::shared_ptr<CloudEntry> bVersion;
+        ASSERT_TRUE(t3dtest::waitUntil(
+            [&] {
+                bVersion = theCoaster(userFiles(serviceLines(standin)));
+                return bVersion && bVersion->GetId() != latest->GetId();
+            },
+            60000))
+            << "B's version did not reach the service\n" << b.app.logText();
+
+        // A saves while it cannot reach the service: stored here, its upload queued.
+        const int before = a.mark();
+        ASSERT_TRUE(a.plainSave());
+        EXPECT_FALSE(a.shot(std::string(round.step) + "_saved_offline").empty());
+
+        relay.join();
+        ASSERT_TRUE(a.waitFrom(before, kReplacedQuestion, 150000))
+            << "A did not ask on its way back\n" << a.app.logText() << requestTrail(standin);
+        ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::mainWindowDimmed(a.app); }, 30000, 100))
+            << "no question over A's window";
+        EXPECT_FALSE(a.shot(std::string(round.step) + "_question").empty());
+        // Until it is answered A's version stays A's alone.
+        EXPECT_EQ(liveNamed(standin, "coaster.y3d"), 1u);
+        if (round.answer == 1) {
+            // The focus starts on the default Keep both; Tab goes round to Replace.
+            a.app.key("Tab");
+            a.app.key("space");
+        } else {
+            a.app.key("Return");
+        }
+        ASSERT_TRUE(a.waitFrom(before, "Alert answered: " + std::to_string(round.answer), 30000)) << a.app.logText();
+
+        std::shared_ptr<CloudEntry> named;
+        std::vector<std::string> live;
+        ASSERT_TRUE(t3dtest::waitUntil(
+            [&] {
+                const auto files = userFiles(serviceLines(standin));
+                live = namesOutsideBin(files);
+                named = theCoaster(files);
+                if (!named)
+                    return false;
+                const auto b = files.find(bVersion->GetId());
+                if (round.answer == 1)
+                    return named->GetId() != bVersion->GetId() && b != files.end() && inRecycleBin(*b->second);
+                return named->GetId() == bVersion->GetId()
+                    && std::count_if(live.begin(), live.end(), isKeptCopy) == 1;
+            },
+            90000))
+            << "A's answer did not reach the service\n" << a.app.logText() << requestTrail(standin);
+        // One live design per name.
+        std::vector<std::string> sorted = live;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "two designs of one name";
+        latest = named;
+        ASSERT_TRUE(t3dtest::waitUntil([&] { return !t3dtest::mainWindowDimmed(a.app); }, 30000, 100));
+        EXPECT_FALSE(a.shot(std::string(round.step) + "_answered").empty());
+        if (round.answer == 1) {
+            // B is told its version was replaced.
+            ASSERT_TRUE(b.app.waitForLog(kReplacedTold, 60000)) << b.app.logText();
+        }
+    }
 
     EXPECT_EQ(a.app.quit(), 0) << a.app.logText();
     EXPECT_EQ(b.app.quit(), 0) << b.app.logText();
