@@ -177,7 +177,7 @@ bool GCODEModelsWidget::measureToolPath(CIwFVec3& low, CIwFVec3& high) const
         return false;
     ToolPathBox& box = toolPathBox;
     if (box.container != gcodeContainer.get() || box.vertices != gcodeContainer->totalVertexCount) {
-        box = ToolPathBox { gcodeContainer.get(), gcodeContainer->totalVertexCount };
+        box = ToolPathBox { gcodeContainer.get(), gcodeContainer->totalVertexCount, false, {}, {} };
         std::lock_guard<std::mutex> hold(gcodeContainer->lock);
         for (const GCODEModel& chunk : gcodeContainer->chunks)
             for (const CIwFVec3& v : chunk.vertices) {
