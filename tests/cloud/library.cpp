@@ -364,6 +364,46 @@ protected:
     std::shared_ptr<CloudLibrary> library;
 };
 
+// Two computers of one account against the stand-in: this one (`library`) and another
+// (`device`, in a cloud root of its own), both signed in, synchronised and listening for pushes.
+class CloudLibraryTwoComputers : public CloudLibrarySync {
+protected:
+    void SetUp() override
+    {
+        CloudLibrarySync::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        standin.serve(other);
+        // Retries after a failure come soon, so that a test waits little for them.
+        library->firstRetryWait = std::chrono::milliseconds(300);
+        ASSERT_TRUE(signIn());
+        device = other.AddLibrary(kLibraryEmail, 1);
+        ASSERT_TRUE(device);
+        device->firstRetryWait = std::chrono::milliseconds(300);
+        device->SetPassword(kLibraryPassword);
+        ASSERT_TRUE(device->Login());
+        ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device) && pushIdentified(); }));
+    }
+    // Main-loop turns of both computers until the condition holds.
+    bool pumpBoth(const std::function<bool()>& condition)
+    {
+        return pumpUntil([&] {
+            other.ProcessEvents();
+            return condition();
+        });
+    }
+    // Synchronised, with nothing queued or waiting to be tried again.
+    static bool settled(CloudLibrary& on)
+    {
+        return on.GetCurrentState() == &states::synced && !on.stateMachine.queuedState.load() && !on.retryArmed;
+    }
+
+    TempDir otherShared;
+    RecordingCloudMan otherMan;
+    Cloud other { filesystem::path(otherShared.path()), otherMan };
+    std::shared_ptr<CloudLibrary> device;
+};
+
 TEST_F(CloudLibrarySync, signsInAndSynchronisesBothWays)
 {
     cloud.AddLibrary("other@example.org", 1);
@@ -557,22 +597,9 @@ TEST_F(CloudLibrarySync, serverErrorsOnANewDeviceLoseNoFileOfTheAccount)
 // merge is sent again after a growing wait, and answers as it would have the first time. A new
 // version of a design saved meanwhile replaces the old one once, on both devices; no flush is
 // sent; neither device asks the service more than once per failure while it fails.
-TEST_F(CloudLibrarySync, aMergeAppliedButAnsweredWith503IsSentAgainSafelyAfterAWait)
+TEST_F(CloudLibraryTwoComputers, aMergeAppliedButAnsweredWith503IsSentAgainSafelyAfterAWait)
 {
     const std::string png = cloudtest::pngBytes(4, 4);
-    TempDir otherShared;
-    RecordingCloudMan otherMan;
-    Cloud other { filesystem::path(otherShared.path()), otherMan };
-    standin.serve(other);
-    const auto pumpBoth = [&](const std::function<bool()>& condition) {
-        return pumpUntil([&] {
-            other.ProcessEvents();
-            return condition();
-        });
-    };
-    const auto settled = [](CloudLibrary& on) {
-        return on.GetCurrentState() == &states::synced && !on.stateMachine.queuedState.load() && !on.retryArmed;
-    };
     // The versions of a design a device shows under that name.
     const auto shown = [](CloudLibrary& on, const char* name) {
         std::vector<std::shared_ptr<CloudEntry>> found;
@@ -586,14 +613,6 @@ TEST_F(CloudLibrarySync, aMergeAppliedButAnsweredWith503IsSentAgainSafelyAfterAW
             + requestsOf("flush_user_library_data").size();
     };
 
-    library->firstRetryWait = std::chrono::milliseconds(300);
-    ASSERT_TRUE(signIn());
-    auto device = other.AddLibrary(kLibraryEmail, 1);
-    ASSERT_TRUE(device);
-    device->firstRetryWait = std::chrono::milliseconds(300);
-    device->SetPassword(kLibraryPassword);
-    ASSERT_TRUE(device->Login());
-    ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device) && pushIdentified(); }));
 
     // The design as saved first on the other device, known to both.
     const char* name = "Bracelet box.y3d";
@@ -650,19 +669,9 @@ TEST_F(CloudLibrarySync, aMergeAppliedButAnsweredWith503IsSentAgainSafelyAfterAW
 // through before any sync told it so: the service must not get the save as a second design of
 // that name. The save waits for a sync, which brings the other version, and is then held for
 // the user's answer.
-TEST_F(CloudLibrarySync, aSaveUploadedBeforeTheSyncThatBringsTheOtherVersionIsHeldNotAdded)
+TEST_F(CloudLibraryTwoComputers, aSaveUploadedBeforeTheSyncThatBringsTheOtherVersionIsHeldNotAdded)
 {
     const std::string png = cloudtest::pngBytes(4, 4);
-    TempDir otherShared;
-    RecordingCloudMan otherMan;
-    Cloud other { filesystem::path(otherShared.path()), otherMan };
-    standin.serve(other);
-    const auto pumpBoth = [&](const std::function<bool()>& condition) {
-        return pumpUntil([&] {
-            other.ProcessEvents();
-            return condition();
-        });
-    };
     // Only the other computer's main loop turns: this one does not hear of its change yet.
     const auto pumpOther = [&](const std::function<bool()>& condition) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -674,9 +683,6 @@ TEST_F(CloudLibrarySync, aSaveUploadedBeforeTheSyncThatBringsTheOtherVersionIsHe
         }
         return true;
     };
-    const auto settled = [](CloudLibrary& on) {
-        return on.GetCurrentState() == &states::synced && !on.stateMachine.queuedState.load() && !on.retryArmed;
-    };
     // The live designs of that name a computer lists in its designs folder (the recycle bin's
     // are not live; a save still local to it is not the service's).
     const auto shown = [](CloudLibrary& on, const char* name) {
@@ -687,14 +693,6 @@ TEST_F(CloudLibrarySync, aSaveUploadedBeforeTheSyncThatBringsTheOtherVersionIsHe
         return n;
     };
 
-    library->firstRetryWait = std::chrono::milliseconds(300);
-    ASSERT_TRUE(signIn());
-    auto device = other.AddLibrary(kLibraryEmail, 1);
-    ASSERT_TRUE(device);
-    device->firstRetryWait = std::chrono::milliseconds(300);
-    device->SetPassword(kLibraryPassword);
-    ASSERT_TRUE(device->Login());
-    ASSERT_TRUE(pumpBoth([&] { return settled(*library) && settled(*device) && pushIdentified(); }));
 
     const char* name = "Coaster 2.y3d";
     const std::string first = "the first coaster";

@@ -245,22 +245,15 @@ size_t identified(const cloudtest::Standin& standin)
     return n;
 }
 
-TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndItsSaveKeepsTheName)
+// Both homes started and signed in, A's design saved to the library as "coaster" and opened on
+// B from its library page; `onService` is the service's line of it.
+void shareACoaster(const cloudtest::Standin& standin, ReplacedHome& a, ReplacedHome& b,
+                   std::shared_ptr<CloudEntry>& onService)
 {
-    if (!AppSession::toolsPresent())
-        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
-    if (!cloudtest::toolsPresent())
-        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
-    cloudtest::Standin standin({ "--account", std::string(kReplacedEmail) + ":" + kReplacedPassword });
-    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
-
-    ReplacedHome a(standin, "a");
-    ASSERT_TRUE(a.ready) << "Xvfb did not start";
+    ASSERT_TRUE(a.ready && b.ready) << "Xvfb did not start";
     const std::string obj = a.app.scratch().write("coaster.obj", apptest::boxObj(20.0f));
     a.app.answerDialogs({ "ok:" + obj });
     ASSERT_TRUE(a.app.start()) << a.app.logText();
-    ReplacedHome b(standin, "b");
-    ASSERT_TRUE(b.ready) << "Xvfb did not start";
     ASSERT_TRUE(b.app.start()) << b.app.logText();
     a.app.waitForStillScreen();
     e2etest::signInFromSidePanel(a.app, kReplacedEmail, kReplacedPassword);
@@ -271,7 +264,6 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
     ASSERT_TRUE(t3dtest::waitUntil([&] { return identified(standin) >= 2; }, 60000))
         << "both homes did not identify on the push socket";
 
-    // A saves its design to the library as "coaster"; B opens it from its library page.
     a.app.key("ctrl+o");
     ASSERT_TRUE(a.app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << a.app.logText();
     a.app.waitForStillScreen();
@@ -285,10 +277,26 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
     e2etest::typeInto(a.app, dialog.x + e2etest::kNameField.x, dialog.y + e2etest::kNameField.y, "coaster");
     a.app.click(dialog.x + e2etest::kSaveButton.x, dialog.y + e2etest::kSaveButton.y);
     ASSERT_TRUE(a.app.waitForLog(kReplacedStored)) << a.app.logText();
-    std::shared_ptr<CloudEntry> first;
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return (first = theCoaster(userFiles(serviceLines(standin)))) != nullptr; }, 60000))
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return (onService = theCoaster(userFiles(serviceLines(standin)))) != nullptr; }, 60000))
         << "the design did not reach the service\n" << a.app.logText();
     ASSERT_TRUE(b.openFirstDesign()) << b.app.logText() << requestTrail(standin);
+}
+
+TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndItsSaveKeepsTheName)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--account", std::string(kReplacedEmail) + ":" + kReplacedPassword });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+
+    ReplacedHome a(standin, "a");
+    ReplacedHome b(standin, "b");
+    std::shared_ptr<CloudEntry> first;
+    shareACoaster(standin, a, b, first);
+    if (::testing::Test::HasFatalFailure())
+        return;
     EXPECT_FALSE(b.shot("opened").empty());
 
     // A saves a new version; B is told, and its own save answered Replace puts A's version in the
@@ -463,41 +471,12 @@ TEST(e2e_cloudreplaced, aSaveMadeOfflineOverAVersionReplacedElsewhereIsAskedAbou
     ASSERT_GT(relay.listeningPort(), 0);
 
     ReplacedHome a(standin, "offline_a");
-    ASSERT_TRUE(a.ready) << "Xvfb did not start";
     a.app.setEnv("T3D_CLOUD_WEB_API_URL", "https://localhost:" + std::to_string(relay.listeningPort()));
-    const std::string obj = a.app.scratch().write("coaster.obj", apptest::boxObj(20.0f));
-    a.app.answerDialogs({ "ok:" + obj });
-    ASSERT_TRUE(a.app.start()) << a.app.logText();
     ReplacedHome b(standin, "offline_b");
-    ASSERT_TRUE(b.ready) << "Xvfb did not start";
-    ASSERT_TRUE(b.app.start()) << b.app.logText();
-    a.app.waitForStillScreen();
-    e2etest::signInFromSidePanel(a.app, kReplacedEmail, kReplacedPassword);
-    b.app.waitForStillScreen();
-    e2etest::signInFromSidePanel(b.app, kReplacedEmail, kReplacedPassword);
-    ASSERT_TRUE(a.app.waitForLog(kReplacedSynced, 90000)) << a.app.logText();
-    ASSERT_TRUE(b.app.waitForLog(kReplacedSynced, 90000)) << b.app.logText();
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return identified(standin) >= 2; }, 60000))
-        << "both homes did not identify on the push socket";
-
-    // A saves its design to the library as "coaster"; B opens it.
-    a.app.key("ctrl+o");
-    ASSERT_TRUE(a.app.waitForLog("Scripted file dialog answered \"ok:" + obj + "\"")) << a.app.logText();
-    a.app.waitForStillScreen();
-    e2etest::clickInWindow(a.app, e2etest::kFileMenu);
-    a.app.waitForStillScreen();
-    e2etest::clickInWindow(a.app, e2etest::kSaveToLibraryInFileMenu);
-    WindowBox dialog;
-    ASSERT_GT((dialog = a.app.waitForPaintedWindow(e2etest::kSaveWindowTitle)).w, 0)
-        << "the save-to-library window did not open\n" << a.app.logText();
-    a.app.waitForStillScreen();
-    e2etest::typeInto(a.app, dialog.x + e2etest::kNameField.x, dialog.y + e2etest::kNameField.y, "coaster");
-    a.app.click(dialog.x + e2etest::kSaveButton.x, dialog.y + e2etest::kSaveButton.y);
-    ASSERT_TRUE(a.app.waitForLog(kReplacedStored)) << a.app.logText();
     std::shared_ptr<CloudEntry> latest;
-    ASSERT_TRUE(t3dtest::waitUntil([&] { return (latest = theCoaster(userFiles(serviceLines(standin)))) != nullptr; }, 60000))
-        << "the design did not reach the service\n" << a.app.logText();
-    ASSERT_TRUE(b.openFirstDesign()) << b.app.logText() << requestTrail(standin);
+    shareACoaster(standin, a, b, latest);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // Each round: A loses the service, B saves, A saves, A's connection comes back and A asks.
     // Replace first (A's version takes the name, B's goes to the bin), then Keep both (A's
