@@ -5,13 +5,13 @@
 // again the same design saves whole. The screens are saved as test-output/e2e/filesizelimit_*.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/E2eScene.h"
 #include "tests/support/StlWriter.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -24,25 +24,11 @@ constexpr size_t kLimitTriangles = 12u * kLimitDivisions * kLimitDivisions;
 constexpr rlim_t kLimitBytes = 512 * 1024;
 constexpr int kLimitAutosavePeriodMs = 1500;
 
-std::vector<std::string> limitFolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
 // The names of a folder that a writer's temporary or a scene file would have.
 std::vector<std::string> limitLeftovers(const std::string& folder)
 {
     std::vector<std::string> found;
-    for (const std::string& name : limitFolderNames(folder))
+    for (const std::string& name : t3dtest::TempDir::names(folder))
         if (name.find(".tmp-") != std::string::npos || name.find(".y3d") != std::string::npos)
             found.push_back(name);
     return found;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace t3dtest {
 
@@ -18,6 +19,8 @@ public:
     // Writes bytes to a file below the folder, creating intermediate folders.
     std::string write(const std::string& name, const std::string& bytes) const;
     static std::string read(const std::string& path);
+    // The names in a folder (no "." and ".."), sorted; none when it cannot be read.
+    static std::vector<std::string> names(const std::string& folder);
 
 private:
     std::string m_path;

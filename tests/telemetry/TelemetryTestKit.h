@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,17 +28,7 @@ inline bool exists(const std::string& path)
 // The names in a folder (no "." and ".."), sorted.
 inline std::vector<std::string> namesIn(const std::string& folder)
 {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return t3dtest::TempDir::names(folder);
 }
 
 // The record files of a cache folder: the names that begin with a digit.
