@@ -1,8 +1,8 @@
 // The whole application in every language it offers, at the smallest main window it supports
-// (1024×700): the main window with its menus, print mode with the printer cards, the preferences
-// (both tabs), the save-to-library window, the library side panel and its sign-in form, the
-// usage-data question, the licence, the lithophane and import-as windows, the print settings and
-// the guides' first pages. Each screen is saved as
+// (1024×700): the main window with its menus and message cards, print mode with the printer
+// cards, the preferences (both tabs), the save-to-library window, the library side panel and its
+// sign-in form, the usage-data question, the licence, the lithophane and import-as windows, the
+// print settings and the guides' first pages. Each screen is saved as
 // test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut or
 // unfinished: wider than its box, wrapped onto more lines than the box holds, a word broken
 // inside, shortened with dots, cut off by the window or a clipping box, drawn over another text
