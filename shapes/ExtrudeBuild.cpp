@@ -242,7 +242,7 @@ Placement fittingOf(const bbox3d& box, CIwFVec3 limit)
 ProductResult buildFitted(SR3DmeshPool* pool, bbox3d& box, bool rescale, CIwFVec3 limit, const PlacedBuild& build,
                           SR3DmeshPool* asBuilt)
 {
-    // A product of many pieces (a cutter's ten bands of every path, each measured and built) takes
+    // A product of many pieces (a cutter's nine bands of every path, each measured and built) takes
     // on no more sweep work than one tessellation may: a drawing crossing itself thousands of
     // times is refused once, not swept for every piece.
     TessWorkShare share;

@@ -27,7 +27,7 @@ bool hasArea(const boundingBox& b)
 }
 
 // The lines of one path's contours, flattened and normalised for stroking once: a cutter
-// strokes each of them at ten widths. A line the stroke makes nothing of is left out.
+// strokes each of them at nine widths. A line the stroke makes nothing of is left out.
 struct StrokeLine {
     LinearContour line;
     bool flanged;  // contours of three anchors or more carry the flange
@@ -149,10 +149,12 @@ ProductResult createCookieCutter(SR3DmeshPool* pool, std::vector<BezierPath>& pa
     std::vector<Band> bands;
     // The flange the cutter is pressed by, flat on the bed.
     addStrokes(bands, lines, kFlangeHalfWidth * s, true, 0.0f, 2.0f);
-    // The wall above it.
-    addStrokes(bands, lines, kWallHalfWidth * s, false, 2.0f, 10.0f);
-    // The cutting edge: thinner bands, each a little narrower than the one below.
-    for (int i = 0; i < kEdgeBands; ++i) {
+    // The wall above it, up to the top of the cutting edge's first band: that band is as wide as
+    // the wall, so the two are one solid. Stacked as two, the wall's top and the band's bottom
+    // would be the same faces twice, and every edge round them would join four facets.
+    addStrokes(bands, lines, kWallHalfWidth * s, false, 2.0f, 10.0f + kEdgeBandHeight);
+    // The rest of the cutting edge: thinner bands, each a little narrower than the one below.
+    for (int i = 1; i < kEdgeBands; ++i) {
         const float w = (kWallHalfWidth - kEdgeTaperStep * float(i)) * s;
         addStrokes(bands, lines, w, false, 12.0f + kEdgeBandHeight * float(i), kEdgeBandHeight);
     }

@@ -1,8 +1,8 @@
 // The whole application in every language it offers, at the smallest main window it supports
-// (1024×700): the main window with its menus, print mode with the printer cards, the preferences
-// (both tabs), the save-to-library window, the library side panel and its sign-in form, the
-// usage-data question, the licence, the lithophane and import-as windows, the print settings and
-// the guides' first pages. Each screen is saved as
+// (1024×700): the main window with its menus and message cards, print mode with the printer
+// cards, the preferences (both tabs), the save-to-library window, the library side panel and its
+// sign-in form, the usage-data question, the licence, the lithophane and import-as windows, the
+// print settings and the guides' first pages. Each screen is saved as
 // test-output/app_everylanguage/<language>/<screen>.png, and no text shown on it may be cut or
 // unfinished: wider than its box, wrapped onto more lines than the box holds, a word broken
 // inside, shortened with dots, cut off by the window or a clipping box, drawn over another text
@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "app/ICloudSaveDialog.h"
+#include "app/INotificationCard.h"
 #include "app/PrintPanelsManager.h"
 #include "cloud/CloudLibrary.h"
 #include "cloudui/CloudGlue.h"
@@ -545,6 +546,22 @@ void closeWindow(Window&, const std::shared_ptr<sui::Screen>& s)
     sui::engine().removeScreen(s);
 }
 
+// Every message card over the view gone at once, as their close buttons take them.
+void dismissCards(Window& w)
+{
+    sui::Container* holder = w.screen->leftMainScreenContainer.get();
+    std::vector<INotificationCard*> cards;
+    for (const auto& child : holder ? holder->children : std::vector<std::shared_ptr<sui::Widget>> {})
+        if (auto* card = dynamic_cast<INotificationCard*>(child.get()))
+            cards.push_back(card);
+    for (INotificationCard* card : cards)
+        card->fadeOut(false);
+    for (int pass = 0; pass < 120 && std::any_of(holder->children.begin(), holder->children.end(), [](const auto& c) {
+             return dynamic_cast<INotificationCard*>(c.get()) != nullptr;
+         }); ++pass)
+        w.run(17);
+}
+
 std::shared_ptr<sui::Screen> held(const std::shared_ptr<sui::Widget>& w) { return std::dynamic_pointer_cast<sui::Screen>(w); }
 
 std::vector<Visit> visits(const std::string& picture, const std::string& drawing)
@@ -568,6 +585,19 @@ std::vector<Visit> visits(const std::string& picture, const std::string& drawing
                 return w.screen->showToolInfoNotification("mirror") ? w.screen : nullptr;
             },
             [](Window& w, const std::shared_ptr<sui::Screen>&) { w.screen->hideToolInfoNotification(); } },
+        { "autosave-card",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                // The card the design screen shows once the automatic copies cannot be written.
+                w.screen->recoveryCopiesFailing(true);
+                return w.screen;
+            },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { dismissCards(w); } },
+        { "boolean-refusal-card",
+            [](Window& w) -> std::shared_ptr<sui::Screen> {
+                w.screen->booleanErrorShow("vBooleanErrorText");
+                return w.screen;
+            },
+            [](Window& w, const std::shared_ptr<sui::Screen>&) { dismissCards(w); } },
         { "library-page",
             [](Window& w) -> std::shared_ptr<sui::Screen> {
                 auto* page = w.widget<CloudLibraryPanel>("cloudLibrary");

@@ -197,3 +197,46 @@ TEST(AppLanguages, EachLanguageWritesOneKindOfApostrophe)
             ADD_FAILURE() << codes[column] << " writes both apostrophes:\n  " << kinds[column].begin()->second << "\n  "
                           << kinds[column].rbegin()->second;
 }
+
+// Every write that fails where the disk may be full says so in the same words as the others, in
+// every language: the disk is full or a file-size limit was reached (a limit the user's session
+// may set, which no amount of free space lifts).
+TEST(AppLanguages, EveryFailedWriteNamesAFullDiskAndAFileSizeLimit)
+{
+    const struct {
+        const char* road;
+        const char* key;
+    } roads[] = {
+        { "Save, Save as and Save selection as", "CouldNotSave" },
+        { "the print bed's file for the slicing engine", "bedFileNotWritten" },
+        { "the slicing settings", "sliceSettingsNotWritten" },
+        { "the printer instructions", "sliceGcodeNotWritten" },
+        { "the automatic copies", "vAutosaveFailedText" },
+    };
+    const struct {
+        const char* code;
+        const char* full;
+        const char* limit;
+    } languages[] = {
+        { "en", "the disk is full", "a file-size limit was reached" },
+        { "de", "Datenträger ist voll", "Dateigrößenbegrenzung ist erreicht" },
+        { "pt", "o disco está cheio", "limite de tamanho de arquivo foi atingido" },
+        { "es", "el disco está lleno", "se alcanzó un límite de tamaño de archivo" },
+        { "fr", "le disque est plein", "une limite de taille de fichier est atteinte" },
+        { "ko", "디스크가 가득 찼거나", "파일 크기 제한에 도달했습니다" },
+        { "ru", "диск заполнен", "достигнут предел размера файла" },
+        { "jp", "ディスクがいっぱい", "ファイルサイズの上限に達しています" },
+    };
+    const std::string file = sui::testkit::resourcesDir() + "/langfile.txt";
+    ASSERT_EQ(Lang(file, "en").getLanguages().size(), std::size(languages));
+    for (const auto& language : languages) {
+        const Lang table(file, language.code);
+        for (const auto& road : roads) {
+            std::string text;
+            ASSERT_TRUE(table.hasText(language.code, road.key)) << language.code << " " << road.key;
+            ASSERT_TRUE(table.key(text, road.key));
+            EXPECT_NE(text.find(language.full), std::string::npos) << language.code << ", " << road.road << ": " << text;
+            EXPECT_NE(text.find(language.limit), std::string::npos) << language.code << ", " << road.road << ": " << text;
+        }
+    }
+}

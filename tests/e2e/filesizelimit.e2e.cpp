@@ -1,8 +1,9 @@
 // The application started under a file-size limit (a shell's "ulimit -f"), as a full disk stands
 // for it, with a design too big for the limit: its autosave and its save each fail cleanly
 // instead of ending the run. The run goes on, the user is told once that the automatic copies
-// fail and that the save did not happen, no temporary file stays behind, and once there is room
-// again the same design saves whole. The screens are saved as test-output/e2e/filesizelimit_*.
+// fail and that the save did not happen (naming the limit as well as a full disk), no temporary
+// file stays behind, and once there is room again the same design saves whole. The screens are
+// saved as test-output/e2e/filesizelimit_*.
 #include <gtest/gtest.h>
 
 
@@ -92,6 +93,8 @@ TEST(e2e_filesizelimit, savesPastAFileSizeLimitFailCleanlyAndTheRunGoesOn)
     t3dtest::LogWatch& log = app.logWatch();
     const std::string alert = log.line(log.indexOfPrefix("Alert ("));
     EXPECT_NE(alert.find("The file could not be saved"), std::string::npos) << alert;
+    // In the words the automatic copies' card uses: a full disk, or a file-size limit like this one.
+    EXPECT_NE(alert.find("the disk is full or a file-size limit was reached"), std::string::npos) << alert;
     EXPECT_TRUE(app.running());
     EXPECT_EQ(limitLeftovers(app.scratch().path()), std::vector<std::string>()) << limitJoined(limitLeftovers(app.scratch().path()));
 

@@ -160,7 +160,7 @@ TEST(shapes_products, measuringByOutlinesPlacesAsMeasuringByMeshes)
     }
 }
 
-// A cutter strokes every path ten times and measures each band before building it: of a star of
+// A cutter strokes every path nine times and measures each band before building it: of a star of
 // 61 points joined 30 places on (1,769 crossings, about four times as many in each band's two
 // outlines) that is far more sweeping than one tessellation may do, so the cutter is refused as
 // too complex before anything is written. The star's own extrusion is one piece and is built.
@@ -187,14 +187,14 @@ TEST(shapes_products, cutterOfADrawingCrossingItselfThousandsOfTimesIsRefusedOnc
 
 // The bands of a path lying inside the bands measured before it cannot grow the cutter's box and
 // are not swept for it, but the sweeping they would have taken still counts against the cutter:
-// a star of 31 points joined 15 places on inside a square is refused as it was when every band
-// was swept, and a star of 29 points is built.
+// a star of 33 points joined 16 places on inside a square is refused as it was when every band
+// was swept, and a star of 31 points is built.
 TEST(shapes_products, cutterBandsInsideTheMeasuredBoxStillCountTheirWork)
 {
     const struct {
         int points, step;
         extrude::ProductResult result;
-    } cases[] = { { 29, 14, extrude::ProductResult::Built }, { 31, 15, extrude::ProductResult::TooComplex } };
+    } cases[] = { { 31, 15, extrude::ProductResult::Built }, { 33, 16, extrude::ProductResult::TooComplex } };
     for (const auto& c : cases) {
         BezierContour star;
         for (int i = 0; i < c.points; ++i) {
@@ -215,16 +215,17 @@ TEST(shapes_products, cookieCutterFlangeWallAndEdgeRadii)
     std::vector<BezierPath> paths { pathOf({ circleContour(0, 0, 20) }) };
     ASSERT_EQ(extrude::createCookieCutter(&pool, paths, kProductsColour, false, { 200, 200, 180 }),
               extrude::ProductResult::Built);
-    // Flange, wall, then the eight edge bands, one mesh each.
-    ASSERT_EQ(pool.meshList.size(), 10u);
+    // Flange, wall, then the seven edge bands above the wall's top, one mesh each: the edge's first
+    // band, as wide as the wall, is the wall's top quarter.
+    ASSERT_EQ(pool.meshList.size(), 9u);
     struct Expect {
         size_t mesh;
         float rMin, rMax, yMin, yMax;
     };
     const Expect table[] = { { 0, 15, 25, 0, 2 },
-                             { 1, 19.5f, 20.5f, 2, 12 },
-                             { 2, 19.5f, 20.5f, 12, 12.25f },
-                             { 9, 19.89375f, 20.10625f, 13.75f, 14 } };
+                             { 1, 19.5f, 20.5f, 2, 12.25f },
+                             { 2, 19.55625f, 20.44375f, 12.25f, 12.5f },
+                             { 8, 19.89375f, 20.10625f, 13.75f, 14 } };
     for (const Expect& e : table) {
         const shapetest::Extent x = extentOf(pool.meshList[e.mesh]);
         EXPECT_NEAR(x.rMin, e.rMin, 0.05f) << e.mesh;
@@ -245,7 +246,8 @@ TEST(shapes_products, cookieCutterDoublesItsStrokesForLargeDesignsThenFits)
     const shapetest::Extent flange = extentOf(pool.meshList[0]);
     EXPECT_NEAR(flange.rMin, 100.0f * f, 0.2f);
     EXPECT_NEAR(flange.rMax, 120.0f * f, 0.2f);
-    const shapetest::Extent top = extentOf(pool.meshList[9]);
+    ASSERT_EQ(pool.meshList.size(), 9u);
+    const shapetest::Extent top = extentOf(pool.meshList[8]);
     EXPECT_NEAR(top.rMax - top.rMin, 0.425f * f, 0.02f);
     EXPECT_FLOAT_EQ(top.yMax, 14.0f);
 }
@@ -268,9 +270,10 @@ TEST(shapes_products, cutterAndStencilShellsAreClosedAndSized)
         double volume;
         int parts;
     } shells[] = { { "flange", 0, 2513.3, 1 },
-                   { "wall", 1, 1256.6, 1 },
+                   // With the edge's first band: 10.25 tall.
+                   { "wall", 1, 1288.1, 1 },
                    // The frame 50 x 50 less the ring, 2 tall; the disc inside the ring is an island.
-                   { "stencil", 10, 3115.0, 2 } };
+                   { "stencil", 9, 3115.0, 2 } };
     for (const auto& s : shells) {
         const std::string path = dir.file("shell.stl");
         ASSERT_TRUE(t3dtest::writeMeshesStl(path, { &pool.meshList[s.mesh] }));

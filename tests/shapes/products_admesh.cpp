@@ -4,6 +4,9 @@
 // exactly two facets), no facet to reverse or add. Footprints are made without GL, so no context.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "shapes/TrazioFileImport.h"
 #include "tests/shapes/TestScene.h"
 #include "tests/support/Admesh.h"
@@ -74,5 +77,46 @@ TEST(shapes_products_admesh, everyPieceOfEveryProductIsClosedAndOutward)
                 EXPECT_TRUE(edges.sound()) << where << ": " << edges.describe();
             }
         }
+    }
+}
+
+// A cookie cutter as it is exported, all its pieces in one file, is one closed surface on which
+// every edge joins exactly two facets: the wall and the cutting edge above it meet without a face
+// between them drawn twice. Upright edges where a drawing touches itself at a corner are the one
+// place more facets meet. (Two drawings are left out: their separate paths touch or run along
+// each other, so their cutters' pieces meet face to face by the drawing's own making.)
+TEST(shapes_products_admesh, aCookieCutterWholeUsesEveryEdgeTwice)
+{
+    if (!t3dtest::haveProgram("admesh"))
+        T3D_SKIP_WITHOUT_TOOL("admesh is not installed");
+    t3dtest::TempDir dir;
+    for (const char* drawing : kDrawings) {
+        if (std::string(drawing) == "shapes/touching-rects.svg" || std::string(drawing) == "shapes/running-along.svg")
+            continue;
+        SCOPED_TRACE(drawing);
+        shapetest::TestScene scene;
+        ASSERT_TRUE(TrazioFileImport().import(TrazioFileImport::SF_COOKIECUTTER, &scene, file_types::FT_SVG,
+                                              t3dtest::fixture(drawing), TrazioFileImport::kDesignOffset, 0,
+                                              scene.bed, true, false, false));
+        std::vector<const SR3Dmesh*> meshes;
+        std::vector<float> soup;
+        for (const SR3Dmesh& m : scene.pool.meshList) {
+            meshes.push_back(&m);
+            t3dtest::appendMeshTriangles(m, soup);
+        }
+        ASSERT_FALSE(meshes.empty());
+        const t3dtest::MeshEdgeReport edges = t3dtest::checkMeshEdges(soup);
+        EXPECT_TRUE(edges.sound()) << edges.describe();
+        const std::string path = dir.file("cutter.stl");
+        ASSERT_TRUE(t3dtest::writeMeshesStl(path, meshes));
+        const t3dtest::AdmeshReport r = t3dtest::admeshReport(path);
+        ASSERT_TRUE(r.ran) << r.text;
+        EXPECT_EQ(r.edgesFixed, 0) << r.text;
+        EXPECT_EQ(r.facetsAdded, 0) << r.text;
+        EXPECT_EQ(r.backwardsEdges, 0) << r.text;
+        EXPECT_NEAR(r.volume, edges.volume, std::fabs(edges.volume) * 1e-3) << r.text;
+        // Standing on the bed, 14 units tall, as the flange, wall and edge always were.
+        EXPECT_NEAR(t3dtest::admeshStatistic(r.text, "Min Y"), 0.0, 1e-4) << r.text;
+        EXPECT_NEAR(t3dtest::admeshStatistic(r.text, "Max Y"), 14.0, 1e-4) << r.text;
     }
 }
