@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -392,12 +393,88 @@ void AdvancedPrintSettings::onResetToDefaultsButtonPress(sui::Event& event)
 
 void AdvancedPrintSettings::onCancelButtonPress(sui::Event& event)
 {
-    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
-        self->close();
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    // Cancel drops edits not yet saved; changes whose save failed are not dropped unasked.
+    if (self->shownProfileUnwritten() && !self->mayDropUnwrittenChanges())
+        return;
+    self->close();
+}
+
+bool AdvancedPrintSettings::shownProfileUnwritten() const
+{
+    return unwrittenProfiles.count(selectedProfileName) != 0;
+}
+
+bool AdvancedPrintSettings::saveShownProfile()
+{
+    updateAdvancedProfile(selectedProfileName);
+    profileManager.saveProfiles();
+    noteWriteOf(selectedProfileName);
+    const bool written = !shownProfileUnwritten();
+    if (!written)
+        tellProfileFailure(false);
+    return written;
+}
+
+void AdvancedPrintSettings::tellProfileFailure(bool deleting, const char* afterKey, const std::string& afterName)
+{
+    const auto& failures = profileManager.writeFailures();
+    if (failures.empty())
+        return;
+    const PrintProfileManager::WriteFailure& failure = failures.front();
+    // No room (a full disk, a file-size limit or a quota) is the usual reason and the one the
+    // user can mend by freeing space; any other names every check.
+    const bool noRoom = failure.error == ENOSPC || failure.error == EFBIG || failure.error == EDQUOT;
+    const char* key = deleting ? "aps_profileNotDeleted" : noRoom ? "aps_profileNotWrittenFull" : "aps_profileNotWritten";
+    const Lang* lang = sui::Engine::language();
+    std::string message = lang ? lang->format(key, failure.name) : failure.name;
+    if (afterKey)
+        message += "\n" + (lang ? lang->format(afterKey, afterName) : afterName);
+    gfx::AlertSink::show(gfx::AlertKind::Error,
+                         sui::Engine::translated(deleting ? "aps_profileNotDeletedTitle" : "aps_profileNotSavedTitle"), message);
+}
+
+bool AdvancedPrintSettings::mayDropUnwrittenChanges()
+{
+    if (!shownProfileUnwritten())
+        return true;
+    std::vector<gfx::AlertButton> buttons(3);
+    buttons[0].id = kDiscardEdits;
+    buttons[0].text = sui::Engine::translated("aps_discardEdits");
+    buttons[1].id = kKeepEditing;
+    buttons[1].text = sui::Engine::translated("Cancel");
+    buttons[1].escapeDefault = true;
+    buttons[2].id = kSaveAgain;
+    buttons[2].text = sui::Engine::translated("aps_saveAgain");
+    buttons[2].returnDefault = true;
+    const Lang* lang = sui::Engine::language();
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("aps_profileNotSavedTitle"),
+                                            lang ? lang->format("aps_unwrittenChangesText", selectedProfileName)
+                                                 : selectedProfileName,
+                                            buttons);
+    if (answer == kSaveAgain) {
+        // A write that fails again is told, and the window stays.
+        const bool written = saveShownProfile();
+        readAndDisplaySettingsFromSelectedTemplate();
+        return written;
+    }
+    if (answer == kDiscardEdits) {
+        // The profile as its file holds it: what the next start would find.
+        profileManager.revertToWritten(selectedProfileName);
+        unwrittenProfiles.erase(selectedProfileName);
+        readAndDisplaySettingsFromSelectedTemplate();
+        return true;
+    }
+    // Any other answer, an alert that could not be shown among them, keeps the changes.
+    return false;
 }
 
 bool AdvancedPrintSettings::mayDropEdits()
 {
+    if (shownProfileUnwritten())
+        return mayDropUnwrittenChanges();
     if (!hasEditsOnlySaveAsKeeps())
         return true;
     // A shipped profile is never saved over: its edits survive only as a new profile of their own.
@@ -448,9 +525,7 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
         return;
     }
     if (profile->isUser) {
-        self->updateAdvancedProfile(self->selectedProfileName);
-        self->profileManager.saveProfiles();
-        self->noteWriteOf(self->selectedProfileName);
+        self->saveShownProfile();
         self->selectPrintProfile(false);
         return;
     }
