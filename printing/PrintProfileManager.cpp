@@ -54,6 +54,7 @@ bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std:
 bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std::string& jsonText, bool isUser,
                                              const std::string& fileText)
 {
+    m_failures.clear();
     // A name becomes a file name in the user-profile folder: "/" or ".." would write and
     // delete outside it.
     if (!filesystem::is_safe_component(name)) {
@@ -67,7 +68,10 @@ bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std:
         return false;
     }
     profile->isUser = isUser;
-    profile->savedText = fileText;
+    // A user profile replaced under its own name: its file still holds the old one's text.
+    auto replaced = m_profiles.find(name);
+    const bool hadFile = fileText.empty() && replaced != m_profiles.end() && replaced->second->isUser;
+    profile->savedText = hadFile ? replaced->second->savedText : fileText;
     m_profiles[name] = std::move(profile);
     return saveProfiles();
 }
@@ -151,6 +155,15 @@ std::vector<std::string> PrintProfileManager::getProfileList() const
     for (const auto& entry : m_profiles)
         names.push_back(entry.first);
     return names;
+}
+
+bool PrintProfileManager::dropNeverWritten(const std::string& name)
+{
+    auto it = m_profiles.find(name);
+    if (it == m_profiles.end() || !it->second->isUser || !it->second->savedText.empty())
+        return false;
+    m_profiles.erase(it);
+    return true;
 }
 
 bool PrintProfileManager::removedProfileAdvanced(const std::string& name)

@@ -51,6 +51,9 @@ public:
     // Gives a user profile back what its file holds, dropping the changes that could not be
     // written; false when its file's text is not known to this run.
     bool revertToWritten(const std::string& name);
+    // Drops a user profile that has no file of this run's writing (one that could never be
+    // written), leaving the folder alone; false for any other.
+    bool dropNeverWritten(const std::string& name);
     AdvancedPrintProfile* getAdvancedProfile(const std::string& name);
     std::vector<std::string> getProfileList() const;
     bool hasProfile(const std::string& name) const { return m_profiles.count(name) != 0; }

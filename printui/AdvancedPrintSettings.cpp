@@ -309,12 +309,13 @@ void AdvancedPrintSettings::addNewPrintProfile(const char* key, const char* text
         return;
     if (profileDropDown && profileDropDown->popupList) {
         sui::SelectionList* list = profileDropDown->popupList;
-        // A second import of the same scene keeps one item of its name.
-        if (!list->findWidgetByName(key)) {
-            list->addItem(key, text ? text : key, false, nullptr);
-            if (userProfilesHeader && profileManager.hasProfile(key))
-                userProfilesHeader->visibility = sui::Visible;
-        }
+        // A second import of the same scene keeps one item of its name, in the print panel's
+        // list too.
+        if (list->findWidgetByName(key))
+            return;
+        list->addItem(key, text ? text : key, false, nullptr);
+        if (userProfilesHeader && profileManager.hasProfile(key))
+            userProfilesHeader->visibility = sui::Visible;
     }
     if (PrintPanel* panel = activePrintPanel())
         panel->addNewPrintProfile(key, text ? text : key);
@@ -323,8 +324,13 @@ void AdvancedPrintSettings::addNewPrintProfile(const char* key, const char* text
 void AdvancedPrintSettings::importPrintProfile(const std::string& name, const std::string& text)
 {
     // The store first: the drop-downs then list a profile that can be chosen and sliced.
-    if (!profileManager.addProfileFromText(name, text))
-        SDL_Log("AdvancedPrintSettings: the settings of \"%s\" are no profile; only the text is kept", name.c_str());
+    if (!profileManager.addProfileFromText(name, text)) {
+        if (profileManager.hasProfile(name) && !profileManager.isWritten(name))
+            // Used for this run and offered to Save again; closing asks before it goes.
+            tellProfileFailure(false, nullptr, {}, name);
+        else
+            SDL_Log("AdvancedPrintSettings: the settings of \"%s\" are no profile; only the text is kept", name.c_str());
+    }
     noteWriteOf(name);
     addNewPrintProfile(name.c_str(), name.c_str());
     std::string fileName = name;
@@ -414,16 +420,21 @@ bool AdvancedPrintSettings::saveShownProfile()
     noteWriteOf(selectedProfileName);
     const bool written = !shownProfileUnwritten();
     if (!written)
-        tellProfileFailure(false);
+        tellProfileFailure(false, nullptr, {}, selectedProfileName);
     return written;
 }
 
-void AdvancedPrintSettings::tellProfileFailure(bool deleting, const char* afterKey, const std::string& afterName)
+void AdvancedPrintSettings::tellProfileFailure(bool deleting, const char* afterKey, const std::string& afterName,
+                                               const std::string& profile)
 {
     const auto& failures = profileManager.writeFailures();
-    if (failures.empty())
+    // The named profile's failure; a save writes every user profile, and others may fail with it.
+    auto named = std::find_if(failures.begin(), failures.end(), [&](const auto& f) { return f.name == profile; });
+    if (named == failures.end())
+        named = failures.begin();
+    if (named == failures.end())
         return;
-    const PrintProfileManager::WriteFailure& failure = failures.front();
+    const PrintProfileManager::WriteFailure& failure = *named;
     // No room (a full disk, a file-size limit or a quota) is the usual reason and the one the
     // user can mend by freeing space; any other names every check.
     const bool noRoom = failure.error == ENOSPC || failure.error == EFBIG || failure.error == EDQUOT;
@@ -462,9 +473,21 @@ bool AdvancedPrintSettings::mayDropUnwrittenChanges()
     }
     if (answer == kDiscardEdits) {
         // The profile as its file holds it: what the next start would find.
-        profileManager.revertToWritten(selectedProfileName);
-        unwrittenProfiles.erase(selectedProfileName);
-        readAndDisplaySettingsFromSelectedTemplate();
+        const std::string name = selectedProfileName;
+        unwrittenProfiles.erase(name);
+        if (profileManager.revertToWritten(name)) {
+            readAndDisplaySettingsFromSelectedTemplate();
+            return true;
+        }
+        // A profile whose file was never written (settings of an opened scene) goes, as the next
+        // start would not find it; the window shows "Standard (PLA)" when it showed that one.
+        if (profileManager.dropNeverWritten(name))
+            removeFromLists(name);
+        std::shared_ptr<sui::Widget> chosen = profileDropDown ? profileDropDown->GetSelectedItem() : nullptr;
+        if (profileDropDown && (!chosen || chosen->name == name)) {
+            profileDropDown->selectItem(PrintProfileManager::kStandardProfile);
+            selectPrintProfile(false);
+        }
         return true;
     }
     // Any other answer, an alert that could not be shown among them, keeps the changes.

@@ -89,9 +89,11 @@ public:
     // save them again, discard them (the profile as its file holds it) or keep editing. True
     // when they may go: written now, or discarded.
     bool mayDropUnwrittenChanges();
-    // Tells in the theme's alert what the store's last write or delete could not do and why;
-    // `afterKey`, when given, adds what that leaves (its "%1" is `afterName`).
-    void tellProfileFailure(bool deleting, const char* afterKey = nullptr, const std::string& afterName = {});
+    // Tells in the theme's alert what the store's last write or delete could not do and why, for
+    // `profile` when it is among the failures; `afterKey`, when given, adds what that leaves (its
+    // "%1" is `afterName`).
+    void tellProfileFailure(bool deleting, const char* afterKey = nullptr, const std::string& afterName = {},
+                            const std::string& profile = {});
     // Any edit of a field, switch or list: Save follows it.
     static void onFieldEdited(sui::Event& event);
     // Brings the first field out of its bounds into view, its page chosen and the field focused,
@@ -115,6 +117,8 @@ public:
     void openNameDialog(int mode);
     // False, with every list unchanged, when the profile's file could not be deleted.
     bool removeProfileFromAllLists(std::string name);
+    // The profile's items go from the print panel's drop-down and the window's.
+    void removeFromLists(const std::string& name);
 
     static void onTabsAction(sui::Event& event);
     static void onSupportsAction(sui::Event& event);

@@ -183,15 +183,20 @@ bool AdvancedPrintSettings::removeProfileFromAllLists(std::string name)
 {
     if (!profileManager.removedProfileAdvanced(name))
         return false;
+    removeFromLists(name);
+    return true;
+}
+
+void AdvancedPrintSettings::removeFromLists(const std::string& name)
+{
     unwrittenProfiles.erase(name);
     if (PrintPanel* panel = activePrintPanel())
         panel->removePrintProfile(name.c_str());
     if (!profileDropDown || !profileDropDown->popupList)
-        return true;
+        return;
     sui::SelectionList* list = profileDropDown->popupList;
     if (const auto& item = list->findWidgetByName(name.c_str()))
         list->removeChild(item);
     if (userProfilesHeader && !list->childAfter(userProfilesHeader.get()))
         userProfilesHeader->visibility = sui::Collapsed;
-    return true;
 }

@@ -1562,3 +1562,70 @@ TEST(printui_printsettings, ASaveThatCannotBeWrittenIsToldAndAskedAboutBeforeIts
     EXPECT_TRUE(withDrawnAlert(w, window, "close_with_unwritten_changes.png", [&] { EXPECT_TRUE(closeBox(window)); }));
     EXPECT_DOUBLE_EQ(temperatureAfterRestart("Mine"), 206.0);
 }
+
+// The settings of an opened scene whose profile file cannot be written: the profile serves this
+// run and the user is told; closing the window asks before it goes. A discard drops a profile of
+// which nothing is on disk, or gives one imported again over its written self back what its file
+// holds; a save with room keeps it for the next start. The import used to list a profile that
+// the next start did not find, and said nothing.
+TEST(printui_printsettings, ImportedSettingsThatCannotBeWrittenAreToldAndKeptUntilDiscarded)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    const std::string name = "cube print profile";
+    const std::string file = profileFile(window, name);
+    struct Case {
+        const char* what;
+        int answer;
+        bool roomAgain;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "never written, discarded", AdvancedPrintSettings::kDiscardEdits, false, false },
+        { "never written, saved with room", AdvancedPrintSettings::kSaveAgain, true, true },
+        { "imported again over the written one, discarded", AdvancedPrintSettings::kDiscardEdits, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool written = exists(file);
+        const std::string before = written ? t3dtest::TempDir::read(file) : std::string();
+        gfx::AlertSink::takeRecords();
+        {
+            t3dtest::FileSizeLimit limit(64);
+            window.importPrintProfile(name, c.kept && written ? "layerThickness = 250\n" : "layerThickness = 150\n");
+        }
+        std::vector<gfx::AlertRecord> told = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(told.size(), 1u) << "the failed write was not told";
+        EXPECT_EQ(told[0].message, "The print profile \"cube print profile\" could not be written: the disk is full or a "
+                                   "file-size limit was reached. Free some space and try again.");
+        EXPECT_TRUE(store.hasProfile(name)) << "the scene's settings do not serve this run";
+        EXPECT_EQ(printsettingsItemNames(panelDropDown(w)).back(), name);
+        EXPECT_EQ(written ? t3dtest::TempDir::read(file) : std::string(), before);
+        EXPECT_EQ(t3dtest::TempDir::names(store.userFolder()),
+                  written ? std::vector<std::string> { name + ".json" } : std::vector<std::string> {});
+
+        openForKeys(w, window);
+        choose(window, name.c_str());
+        EXPECT_TRUE(window.saveButton->touchEnabled);
+        gfx::AlertSink::pushAnswer(c.answer);
+        EXPECT_TRUE(closeBox(window));
+        told = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(told.size(), 1u) << "closing did not ask";
+        EXPECT_EQ(told[0].kind, gfx::AlertKind::Warning);
+
+        EXPECT_EQ(store.hasProfile(name), c.kept);
+        for (sui::DropDown* list : { window.profileDropDown, panelDropDown(w) }) {
+            const std::vector<std::string> names = printsettingsItemNames(list);
+            EXPECT_EQ(std::count(names.begin(), names.end(), name), c.kept ? 1 : 0);
+        }
+        EXPECT_EQ(exists(file), c.kept);
+        if (written)
+            EXPECT_EQ(t3dtest::TempDir::read(file), before) << "the written profile was not kept whole";
+        EXPECT_EQ(PrintProfileManager().hasProfile(name), c.kept);
+        if (c.kept)
+            EXPECT_EQ(store.getAdvancedProfile(name)->toString(), t3dtest::TempDir::read(file));
+        EXPECT_EQ(window.selectedProfileName, c.kept ? name : std::string("Standard (PLA)"));
+    }
+}
