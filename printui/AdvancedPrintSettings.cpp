@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -308,12 +309,13 @@ void AdvancedPrintSettings::addNewPrintProfile(const char* key, const char* text
         return;
     if (profileDropDown && profileDropDown->popupList) {
         sui::SelectionList* list = profileDropDown->popupList;
-        // A second import of the same scene keeps one item of its name.
-        if (!list->findWidgetByName(key)) {
-            list->addItem(key, text ? text : key, false, nullptr);
-            if (userProfilesHeader && profileManager.hasProfile(key))
-                userProfilesHeader->visibility = sui::Visible;
-        }
+        // A second import of the same scene keeps one item of its name, in the print panel's
+        // list too.
+        if (list->findWidgetByName(key))
+            return;
+        list->addItem(key, text ? text : key, false, nullptr);
+        if (userProfilesHeader && profileManager.hasProfile(key))
+            userProfilesHeader->visibility = sui::Visible;
     }
     if (PrintPanel* panel = activePrintPanel())
         panel->addNewPrintProfile(key, text ? text : key);
@@ -322,8 +324,13 @@ void AdvancedPrintSettings::addNewPrintProfile(const char* key, const char* text
 void AdvancedPrintSettings::importPrintProfile(const std::string& name, const std::string& text)
 {
     // The store first: the drop-downs then list a profile that can be chosen and sliced.
-    if (!profileManager.addProfileFromText(name, text))
-        SDL_Log("AdvancedPrintSettings: the settings of \"%s\" are no profile; only the text is kept", name.c_str());
+    if (!profileManager.addProfileFromText(name, text)) {
+        if (profileManager.hasProfile(name) && !profileManager.isWritten(name))
+            // Used for this run and offered to Save again; closing asks before it goes.
+            tellProfileFailure(false, nullptr, {}, name);
+        else
+            SDL_Log("AdvancedPrintSettings: the settings of \"%s\" are no profile; only the text is kept", name.c_str());
+    }
     noteWriteOf(name);
     addNewPrintProfile(name.c_str(), name.c_str());
     std::string fileName = name;
@@ -392,12 +399,105 @@ void AdvancedPrintSettings::onResetToDefaultsButtonPress(sui::Event& event)
 
 void AdvancedPrintSettings::onCancelButtonPress(sui::Event& event)
 {
-    if (auto* self = static_cast<AdvancedPrintSettings*>(event.data))
-        self->close();
+    auto* self = static_cast<AdvancedPrintSettings*>(event.data);
+    if (!self)
+        return;
+    // Cancel drops edits not yet saved; changes whose save failed are not dropped unasked.
+    if (self->shownProfileUnwritten() && !self->mayDropUnwrittenChanges())
+        return;
+    self->close();
+}
+
+bool AdvancedPrintSettings::shownProfileUnwritten() const
+{
+    return unwrittenProfiles.count(selectedProfileName) != 0;
+}
+
+bool AdvancedPrintSettings::saveShownProfile()
+{
+    updateAdvancedProfile(selectedProfileName);
+    profileManager.saveProfiles();
+    noteWriteOf(selectedProfileName);
+    const bool written = !shownProfileUnwritten();
+    if (!written)
+        tellProfileFailure(false, nullptr, {}, selectedProfileName);
+    return written;
+}
+
+void AdvancedPrintSettings::tellProfileFailure(bool deleting, const char* afterKey, const std::string& afterName,
+                                               const std::string& profile)
+{
+    const auto& failures = profileManager.writeFailures();
+    // The named profile's failure; a save writes every user profile, and others may fail with it.
+    auto named = std::find_if(failures.begin(), failures.end(), [&](const auto& f) { return f.name == profile; });
+    if (named == failures.end())
+        named = failures.begin();
+    if (named == failures.end())
+        return;
+    const PrintProfileManager::WriteFailure& failure = *named;
+    // No room (a full disk, a file-size limit or a quota) is the usual reason and the one the
+    // user can mend by freeing space; any other names every check.
+    const bool noRoom = failure.error == ENOSPC || failure.error == EFBIG || failure.error == EDQUOT;
+    const char* key = deleting ? "aps_profileNotDeleted" : noRoom ? "aps_profileNotWrittenFull" : "aps_profileNotWritten";
+    const Lang* lang = sui::Engine::language();
+    std::string message = lang ? lang->format(key, failure.name) : failure.name;
+    if (afterKey)
+        message += "\n" + (lang ? lang->format(afterKey, afterName) : afterName);
+    gfx::AlertSink::show(gfx::AlertKind::Error,
+                         sui::Engine::translated(deleting ? "aps_profileNotDeletedTitle" : "aps_profileNotSavedTitle"), message);
+}
+
+bool AdvancedPrintSettings::mayDropUnwrittenChanges()
+{
+    if (!shownProfileUnwritten())
+        return true;
+    std::vector<gfx::AlertButton> buttons(3);
+    buttons[0].id = kDiscardEdits;
+    buttons[0].text = sui::Engine::translated("aps_discardEdits");
+    buttons[1].id = kKeepEditing;
+    buttons[1].text = sui::Engine::translated("Cancel");
+    buttons[1].escapeDefault = true;
+    buttons[2].id = kSaveAgain;
+    buttons[2].text = sui::Engine::translated("aps_saveAgain");
+    buttons[2].returnDefault = true;
+    const Lang* lang = sui::Engine::language();
+    const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("aps_profileNotSavedTitle"),
+                                            lang ? lang->format("aps_unwrittenChangesText", selectedProfileName)
+                                                 : selectedProfileName,
+                                            buttons);
+    if (answer == kSaveAgain) {
+        // A write that fails again is told, and the window stays.
+        const bool written = saveShownProfile();
+        readAndDisplaySettingsFromSelectedTemplate();
+        return written;
+    }
+    if (answer == kDiscardEdits) {
+        // The profile as its file holds it: what the next start would find.
+        const std::string name = selectedProfileName;
+        unwrittenProfiles.erase(name);
+        if (profileManager.revertToWritten(name)) {
+            readAndDisplaySettingsFromSelectedTemplate();
+            return true;
+        }
+        // A profile whose file was never written (settings of an opened scene) goes, as the next
+        // start would not find it; the window shows "Standard (PLA)" when it showed that one.
+        if (profileManager.dropNeverWritten(name))
+            removeFromLists(name);
+        std::shared_ptr<sui::Widget> chosen = profileDropDown ? profileDropDown->GetSelectedItem() : nullptr;
+        if (profileDropDown && (!chosen || chosen->name == name)) {
+            profileDropDown->selectItem(PrintProfileManager::kStandardProfile);
+            selectPrintProfile(false);
+        }
+        return true;
+    }
+    // Any other answer, an alert that could not be shown among them, keeps the changes.
+    return false;
 }
 
 bool AdvancedPrintSettings::mayDropEdits()
 {
+    if (shownProfileUnwritten())
+        return mayDropUnwrittenChanges();
     if (!hasEditsOnlySaveAsKeeps())
         return true;
     // A shipped profile is never saved over: its edits survive only as a new profile of their own.
@@ -448,9 +548,7 @@ void AdvancedPrintSettings::onSaveButtonPress(sui::Event& event)
         return;
     }
     if (profile->isUser) {
-        self->updateAdvancedProfile(self->selectedProfileName);
-        self->profileManager.saveProfiles();
-        self->noteWriteOf(self->selectedProfileName);
+        self->saveShownProfile();
         self->selectPrintProfile(false);
         return;
     }

@@ -63,6 +63,7 @@ public:
     // The binding of the fields to the shown profile's settings.
     void readAndDisplaySettingsFromSelectedTemplate();
     void updateAdvancedProfile(std::string profileName);
+    void writeFieldsInto(AdvancedPrintProfile& profile);
     // What the fields show, in a form to compare.
     std::string fieldsSnapshot();
     // The fields differ from what they showed when the profile was last read into them.
@@ -79,6 +80,20 @@ public:
     bool shownFieldsEdited();
     // Records whether the profile's last write reached its file.
     void noteWriteOf(const std::string& name);
+    // Writes the fields into the shown user profile and the profile to its file. A file that
+    // cannot be written is told (which profile, and why); Save then stays offered. True when written.
+    bool saveShownProfile();
+    // The shown profile holds changes the user saved that its file could not take.
+    bool shownProfileUnwritten() const;
+    // Before such changes would be dropped (closing, choosing another profile), asks whether to
+    // save them again, discard them (the profile as its file holds it) or keep editing. True
+    // when they may go: written now, or discarded.
+    bool mayDropUnwrittenChanges();
+    // Tells in the theme's alert what the store's last write or delete could not do and why, for
+    // `profile` when it is among the failures; `afterKey`, when given, adds what that leaves (its
+    // "%1" is `afterName`).
+    void tellProfileFailure(bool deleting, const char* afterKey = nullptr, const std::string& afterName = {},
+                            const std::string& profile = {});
     // Any edit of a field, switch or list: Save follows it.
     static void onFieldEdited(sui::Event& event);
     // Brings the first field out of its bounds into view, its page chosen and the field focused,
@@ -100,7 +115,10 @@ public:
 
     // The name and delete dialogs.
     void openNameDialog(int mode);
-    void removeProfileFromAllLists(std::string name);
+    // False, with every list unchanged, when the profile's file could not be deleted.
+    bool removeProfileFromAllLists(std::string name);
+    // The profile's items go from the print panel's drop-down and the window's.
+    void removeFromLists(const std::string& name);
 
     static void onTabsAction(sui::Event& event);
     static void onSupportsAction(sui::Event& event);
@@ -135,6 +153,8 @@ public:
     static constexpr int kKeepEditing = 0;
     static constexpr int kDiscardEdits = 1;
     static constexpr int kSaveAsNewProfile = 2;
+    // Answer of the question before dropping changes whose write failed.
+    static constexpr int kSaveAgain = 3;
 
     PrintProfileManager profileManager;
     int nameDialogMode { kDuplicate };

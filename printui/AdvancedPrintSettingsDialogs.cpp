@@ -94,13 +94,17 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
         goBack(event);
         return;
     }
-    const bool oldIsUser = old->isUser;
-    if (!store.addProfileAdvanced(newName, old->toString(), true) && !store.hasProfile(newName)) {
+    const bool renaming = self->nameDialogMode == kRename && old->isUser;
+    // The new profile holds what the fields show and is written whole before anything else
+    // changes: a file that cannot be written leaves every profile, file and list as it was.
+    AdvancedPrintProfile copy(newName, old->toString());
+    self->writeFieldsInto(copy);
+    if (!store.addWrittenProfile(newName, copy.toString())) {
         SDL_Log("AdvancedPrintSettings: the profile \"%s\" could not be made", newName.c_str());
         goBack(event);
+        self->tellProfileFailure(false, renaming ? "aps_profileKeepsItsName" : nullptr, oldName);
         return;
     }
-    self->updateAdvancedProfile(newName);
     if (list) {
         list->addItem(newName.c_str(), newName.c_str(), false, nullptr);
         // A header collapsed by the delete of the last user profile shows again.
@@ -110,11 +114,12 @@ void AdvancedPrintSettings::onCustomPrintSettingsProfileNameCaptureDialogOKActio
     }
     if (PrintPanel* panel = activePrintPanel())
         panel->addNewPrintProfile(newName.c_str(), newName.c_str());
-    // A default profile given a new name stays; a user profile's old name goes.
-    if (self->nameDialogMode == kRename && oldIsUser)
-        self->removeProfileFromAllLists(oldName);
     goBack(event);
-    store.saveProfiles();
+    // A default profile given a new name stays; a user profile's old name goes, now that the
+    // new file holds it. An old file that cannot be deleted keeps its name listed too.
+    if (renaming && !self->removeProfileFromAllLists(oldName))
+        self->tellProfileFailure(true);
+    self->profileManager.saveProfiles();
     self->noteWriteOf(newName);
     self->selectPrintProfile(false);
 }
@@ -157,7 +162,12 @@ void AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogYes
         goBack(event);
         return;
     }
-    self->removeProfileFromAllLists(self->selectedProfileName);
+    if (!self->removeProfileFromAllLists(self->selectedProfileName)) {
+        // Its file would bring it back at the next start: it stays, shown, and the user is told.
+        goBack(event);
+        self->tellProfileFailure(true);
+        return;
+    }
     if (self->profileDropDown)
         self->profileDropDown->selectItem(PrintProfileManager::kStandardProfile);
     self->selectPrintProfile(false);
@@ -169,9 +179,17 @@ void AdvancedPrintSettings::onAreYouSureYouWantToDeleteThisPrintProfileDialogNoB
     goBack(event);
 }
 
-void AdvancedPrintSettings::removeProfileFromAllLists(std::string name)
+bool AdvancedPrintSettings::removeProfileFromAllLists(std::string name)
 {
-    profileManager.removedProfileAdvanced(name);
+    if (!profileManager.removedProfileAdvanced(name))
+        return false;
+    removeFromLists(name);
+    return true;
+}
+
+void AdvancedPrintSettings::removeFromLists(const std::string& name)
+{
+    unwrittenProfiles.erase(name);
     if (PrintPanel* panel = activePrintPanel())
         panel->removePrintProfile(name.c_str());
     if (!profileDropDown || !profileDropDown->popupList)

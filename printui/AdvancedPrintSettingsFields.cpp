@@ -559,9 +559,12 @@ bool AdvancedPrintSettings::hasEditsOnlySaveAsKeeps()
 
 void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)
 {
-    AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName);
-    if (!profile)
-        return;
+    if (AdvancedPrintProfile* profile = profileManager.getAdvancedProfile(profileName))
+        writeFieldsInto(*profile);
+}
+
+void AdvancedPrintSettings::writeFieldsInto(AdvancedPrintProfile& profile)
+{
     auto value = [](sui::NumberField* field) { return field ? field->getValue() : 0.0f; };
     for (const NumberRow& row : numberRows()) {
         sui::NumberField* field = this->*row.field;
@@ -569,44 +572,44 @@ void AdvancedPrintSettings::updateAdvancedProfile(std::string profileName)
             continue;
         const float v = field->getValue();
         if (row.conversion == Conversion::FloorInt) {
-            if (rapidjson::Value* setting = settingAt(*profile, row.path))
+            if (rapidjson::Value* setting = settingAt(profile, row.path))
                 setting->SetInt(static_cast<int32_t>(std::floor(v)));
         } else {
-            setNumber(*profile, row.path, stored(row.conversion, v));
+            setNumber(profile, row.path, stored(row.conversion, v));
         }
     }
     // The settings that only follow other fields.
     if (bottomLayersSpeed)
-        setNumber(*profile, { "speed", "skirt_brim_speed" }, value(bottomLayersSpeed));
+        setNumber(profile, { "speed", "skirt_brim_speed" }, value(bottomLayersSpeed));
     if (shellPerimetersSpeed && infillSpeed)
-        setNumber(*profile, { "speed", "speed_print", "speed_wall", "speed_wall_x" },
+        setNumber(profile, { "speed", "speed_print", "speed_wall", "speed_wall_x" },
                   (value(shellPerimetersSpeed) + value(infillSpeed)) * 0.5f);
     if (zhop)
-        setBool(*profile, { "travel", "retraction_hop_enabled" }, value(zhop) > 0.0f);
+        setBool(profile, { "travel", "retraction_hop_enabled" }, value(zhop) > 0.0f);
     for (const SwitchRow& row : switchRows())
         if (sui::MultiStateButton* button = this->*row.field)
-            setBool(*profile, row.path, button->getState() != 0);
+            setBool(profile, row.path, button->getState() != 0);
 
     if (infillStyleList) {
         const std::string item = infillStyleList->getSelectItemName();
         for (const auto& entry : kInfillPatterns)
             if (item == entry[1])
-                setString(*profile, { "infill", "infill_pattern" }, entry[0]);
+                setString(profile, { "infill", "infill_pattern" }, entry[0]);
     }
     if (supportSelector) {
         const std::string item = supportSelector->getSelectItemName();
         if (item == "noSupports") {
-            setBool(*profile, { "support", "support_enable" }, false);
+            setBool(profile, { "support", "support_enable" }, false);
         } else if (item == "supportsBed" || item == "supportsAll") {
-            setBool(*profile, { "support", "support_enable" }, true);
-            setString(*profile, { "support", "support_type" }, item == "supportsAll" ? "everywhere" : "buildplate");
+            setBool(profile, { "support", "support_enable" }, true);
+            setString(profile, { "support", "support_type" }, item == "supportsAll" ? "everywhere" : "buildplate");
         }
     }
     // Only a kind the user picked: the shown skirt of a profile without one is not a choice.
     if (adhestionSelector && adhesionPicked) {
         const std::string item = adhestionSelector->getSelectItemName();
         if (item == "skirt" || item == "brim" || item == "raft")
-            setString(*profile, { "platform_adhesion", "adhesion_type" }, item.c_str());
+            setString(profile, { "platform_adhesion", "adhesion_type" }, item.c_str());
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "tests/e2e/E2eScene.h"
 #include "tests/support/StlWriter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowManager.h"
 
 namespace {
@@ -62,6 +64,68 @@ TEST_P(PrintProfile, theSettingsWindowOpensOnTheProfileChosenInThePanel)
     EXPECT_GT(app.waitForWindowPaintedOver("Print settings", unopened).w, 0) << "the settings window is not drawn on the screen";
     app.waitForStillScreen();
     EXPECT_FALSE(app.screenshot("printprofile_settings" + suffix()).empty());
+    app.killHard();
+}
+
+// From the main window's top-left corner: the File menu and its "Print settings..." item. From
+// the settings window's: the profile drop-down, the row of the one user profile in its open list,
+// and Rename.
+constexpr int kFileMenu[] = { 26, 14 };
+constexpr int kPrintSettingsItem[] = { 81, 344 };
+constexpr int kSettingsDropDown[] = { 284, 69 };
+constexpr int kUserProfileRow[] = { 168, 232 };
+constexpr int kRenameButton[] = { 468, 69 };
+
+// Started as under a shell's "ulimit -f 400", with a user profile of about 440 KB: its new name
+// cannot be written. The rename is refused and told, and the profile and its file stay whole for
+// the next start; it used to delete the file, so the profile was gone after a restart.
+TEST_P(PrintProfile, aRenameThatCannotBeWrittenKeepsTheProfileForTheNextStart)
+{
+    AppSession& app = *session;
+    app.seedFirstStartAnswers();
+    const std::string folder = app.userFolder() + "/customProfiles/";
+    const std::string mine = t3dtest::TempDir::read(t3dtest::sourceDir() + "/resources/cura json files/default/Standard (PLA).json");
+    ASSERT_GT(mine.size(), 400u * 1024u);
+    t3dtest::writeTextFile(folder + "Mine.json", mine);
+    app.limitFileSize(400 * 1024);
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    app.waitForStillScreen();
+
+    // File > Print settings..., the profile "Mine", Rename, a new name and Return.
+    t3dtest::LogWatch& log = app.logWatch();
+    const int opened = static_cast<int>(log.size());
+    const t3dtest::ScreenImage unopened = t3dtest::ScreenImage::grab();
+    ASSERT_TRUE(app.clickIn(AppSession::kTitle, kFileMenu[0], kFileMenu[1]));
+    app.waitForStillScreen();
+    ASSERT_TRUE(app.clickIn(AppSession::kTitle, kPrintSettingsItem[0], kPrintSettingsItem[1]));
+    ASSERT_TRUE(app.waitForLogPrefix("Print settings opened on the profile", 30000, opened)) << app.logText();
+    ASSERT_GT(app.waitForWindowPaintedOver("Print settings", unopened).w, 0) << "the settings window is not drawn";
+    app.waitForStillScreen();
+    ASSERT_TRUE(app.clickIn("Print settings", kSettingsDropDown[0], kSettingsDropDown[1]));
+    app.waitForStillScreen();
+    ASSERT_TRUE(app.clickIn("Print settings", kUserProfileRow[0], kUserProfileRow[1]));
+    app.waitForStillScreen();
+    ASSERT_TRUE(app.clickIn("Print settings", kRenameButton[0], kRenameButton[1]));
+    app.waitForStillScreen();
+    t3dtest::xdotool({ "type", "--delay", "30", "Mine PETG" });
+    t3dtest::xdotool({ "key", "Return" });
+    ASSERT_TRUE(app.waitForLogPrefix("Alert (error", 30000, opened)) << "the failed rename was not told\n" << app.logText();
+    const int told = log.indexOfPrefix("Alert (error", opened);
+    EXPECT_EQ(log.line(told), "Alert (error, answered 0 without a dialog): Print profile not saved: The print profile "
+                              "\"Mine PETG\" could not be written: the disk is full or a file-size limit was reached. "
+                              "Free some space and try again.");
+    EXPECT_EQ(log.line(told + 1), "\"Mine\" keeps its name.");
+    app.waitForStillScreen();
+    EXPECT_FALSE(app.screenshot("printprofile_rename_refused" + suffix()).empty());
+
+    // The old file whole, no new file and no temporary; the next start, with room, finds "Mine".
+    EXPECT_EQ(t3dtest::TempDir::names(folder), std::vector<std::string> { "Mine.json" });
+    EXPECT_EQ(t3dtest::TempDir::read(folder + "Mine.json"), mine);
+    app.killHard();
+    app.liftFileSizeLimit();
+    ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();
+    EXPECT_EQ(t3dtest::TempDir::names(folder), std::vector<std::string> { "Mine.json" });
+    EXPECT_EQ(t3dtest::TempDir::read(folder + "Mine.json"), mine);
     app.killHard();
 }
 

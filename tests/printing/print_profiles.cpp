@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "core/ResourceLocator.h"
 #include "printing/PSAPrinter.h"
 #include "printing/PrintProfileManager.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -159,4 +161,77 @@ TEST_F(printing_print_profiles, unwritableUserProfileIsReported)
     std::filesystem::create_directories(userFolder() + "Blocked.json");
     EXPECT_FALSE(store.addProfileAdvanced("Blocked", "{}", true));
     EXPECT_TRUE(store.hasProfile("Blocked"));
+}
+
+// A profile made under a new name is stored only once its file is written: a file that cannot be
+// written (past a file-size limit, as on a full disk, or with a folder in its place) leaves the
+// store and the folder as they were and says which profile and why. A save that fails names the
+// profile too, and leaves its old file whole.
+TEST_F(printing_print_profiles, aProfileIsAddedOnlyOnceItsFileIsWritten)
+{
+    PrintProfileManager store;
+    const std::string text = store.getAdvancedProfile("Standard (PLA)")->toString();
+    std::filesystem::create_directories(userFolder() + "Blocked.json");
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        int error;
+    };
+    const Case cases[] = {
+        { "Limited", 64, EFBIG },
+        { "Blocked", RLIM_INFINITY, EISDIR },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = t3dtest::TempDir::names(userFolder());
+        {
+            t3dtest::FileSizeLimit limit(c.limit);
+            EXPECT_FALSE(store.addWrittenProfile(c.name, text));
+        }
+        EXPECT_FALSE(store.hasProfile(c.name));
+        ASSERT_EQ(store.writeFailures().size(), 1u);
+        EXPECT_EQ(store.writeFailures()[0].name, c.name);
+        EXPECT_EQ(store.writeFailures()[0].error, c.error);
+        EXPECT_EQ(t3dtest::TempDir::names(userFolder()), before) << "a file or a temporary was left";
+        EXPECT_FALSE(PrintProfileManager().hasProfile(c.name));
+    }
+
+    ASSERT_TRUE(store.addWrittenProfile("Mine", text));
+    EXPECT_TRUE(store.writeFailures().empty());
+    EXPECT_EQ(t3dtest::TempDir::read(userFolder() + "Mine.json"), text);
+    EXPECT_TRUE(store.isWritten("Mine"));
+
+    // A change that cannot be written stays in memory, named, with the file as it was.
+    store.getAdvancedProfile("Mine")->findSetting({ "material", "material_print_temperature" })->SetDouble(206.0);
+    {
+        t3dtest::FileSizeLimit limit(64);
+        EXPECT_FALSE(store.saveProfiles());
+    }
+    ASSERT_EQ(store.writeFailures().size(), 1u);
+    EXPECT_EQ(store.writeFailures()[0].name, "Mine");
+    EXPECT_EQ(store.writeFailures()[0].error, EFBIG);
+    EXPECT_FALSE(store.isWritten("Mine"));
+    EXPECT_EQ(t3dtest::TempDir::read(userFolder() + "Mine.json"), text);
+    // Dropped, it is what its file holds again.
+    ASSERT_TRUE(store.revertToWritten("Mine"));
+    EXPECT_TRUE(store.isWritten("Mine"));
+    EXPECT_EQ(store.getAdvancedProfile("Mine")->toString(), text);
+}
+
+// A profile whose file is there and cannot be deleted would come back at the next start: it stays
+// in the store, and the failure is named.
+TEST_F(printing_print_profiles, aProfileWhoseFileCannotBeDeletedStays)
+{
+    PrintProfileManager store;
+    ASSERT_TRUE(store.addWrittenProfile("Stuck", store.getAdvancedProfile("Standard (PLA)")->toString()));
+    // A folder with something in it where the file was: no deletion takes it away.
+    std::filesystem::remove(userFolder() + "Stuck.json");
+    printProfilesWriteFile(userFolder() + "Stuck.json/inside", "x");
+    EXPECT_FALSE(store.removedProfileAdvanced("Stuck"));
+    EXPECT_TRUE(store.hasProfile("Stuck"));
+    ASSERT_EQ(store.writeFailures().size(), 1u);
+    EXPECT_EQ(store.writeFailures()[0].name, "Stuck");
+    // A file that is not there is no failure.
+    EXPECT_TRUE(store.removedProfileAdvanced("Never written"));
+    EXPECT_TRUE(store.writeFailures().empty());
 }

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/futils.h"
@@ -30,6 +32,7 @@
 #include "tests/printing/SliceFixtures.h"
 #include "tests/printui/MainWindowKit.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempDir.h"
 
 using printuitest::MainWindow;
 
@@ -1277,4 +1280,352 @@ TEST(printui_printsettings, SaveIsOfferedOnceSomethingChanged)
     EXPECT_NE(futils::loadFileString(file.c_str()).find("\"default_value\": 230.0"), std::string::npos);
     EXPECT_FALSE(window.saveButton->touchEnabled);
     window.close();
+}
+
+namespace {
+
+// A profile's path in the user-profile folder.
+std::string profileFile(AdvancedPrintSettings& window, const std::string& name)
+{
+    return window.profileManager.userFolder() + name + ".json";
+}
+
+// The printing temperature of a profile as a restart finds it: a fresh store reading the folder.
+// NaN when the restart finds no such profile.
+double temperatureAfterRestart(const std::string& name)
+{
+    PrintProfileManager restarted;
+    AdvancedPrintProfile* profile = restarted.getAdvancedProfile(name);
+    if (!profile || !profile->isUser)
+        return std::numeric_limits<double>::quiet_NaN();
+    return setting(*profile, { "material", "material_print_temperature" }).GetDouble();
+}
+
+// The alert drawn in the theme while `act` runs: its screenshot is saved (with the file-size
+// limit lifted for that write) and it is answered with Return. False when none was drawn.
+bool withDrawnAlert(MainWindow& w, AdvancedPrintSettings& window, const std::string& shot, const std::function<void()>& act)
+{
+    gfx::AlertSink::setScripted(false);
+    gfx::AlertSink::setPresentHeadless(true);
+    gfx::AlertSink::setPresenter([](const gfx::AlertRequest& request) { return AlertDialog::present(request); });
+    bool drawn = false;
+    int turns = 0;
+    const int step = sui::engine().addTurnStep([&] {
+        AlertDialog* dialog = AlertDialog::current();
+        if (!dialog || drawn || ++turns < 3)
+            return;
+        drawn = true;
+        sui::Screen& host = *dialog->hostScreen();
+        EXPECT_EQ(&host, static_cast<sui::Screen*>(&window)) << "the alert is not shown over the settings window";
+        {
+            t3dtest::FileSizeLimit lifted(RLIM_INFINITY);
+            EXPECT_TRUE(sui::testkit::screenshot(host, printsettingsShot(shot)));
+        }
+        sui::testkit::pushKey(host, SDLK_RETURN);
+    });
+    act();
+    w.run(50);
+    sui::engine().removeTurnStep(step);
+    gfx::AlertSink::setPresenter({});
+    gfx::AlertSink::setPresentHeadless(false);
+    gfx::AlertSink::setScripted(true);
+    return drawn;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// A duplicate, a new name or a save as whose file cannot be written (the profiles folder refusing
+// writes past a few bytes, as a full disk does) makes no profile and removes none: every profile
+// and file stays as it was, no temporary is left, and the user is told which profile could not be
+// written and why. A rename used to delete the old profile's file and keep the new one in memory
+// only, so both were gone at the next start; a duplicate or save as listed a profile that the
+// next start did not find.
+TEST(printui_printsettings, ANewNameThatCannotBeWrittenKeepsEveryProfileAndFile)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    userCopy(window, "Mine");
+    const std::string folder = store.userFolder();
+    const std::string mine = t3dtest::TempDir::read(profileFile(window, "Mine"));
+    ASSERT_FALSE(mine.empty());
+    const std::vector<std::string> files = t3dtest::TempDir::names(folder);
+    ASSERT_EQ(files, std::vector<std::string> { "Mine.json" });
+
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* name;
+        std::function<void()> open;
+        bool keepsName;
+    };
+    const Case cases[] = {
+        { "rename", "Mine", "Mine PETG", [&] { clickOn(w, window, window.editProfileNameButton.get()); }, true },
+        { "duplicate", "Mine", "Mine copy", [&] { clickOn(w, window, window.duiplicateProfileButton.get()); }, false },
+        { "save as of a built-in", "Standard (PLA)", "Standard warmer",
+          [&] { window.openNameDialog(AdvancedPrintSettings::kSaveAs); w.run(50); }, false },
+    };
+    openForKeys(w, window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        choose(window, c.from);
+        window.layerTemperature->setValue(206);
+        gfx::AlertSink::takeRecords();
+        {
+            t3dtest::FileSizeLimit limit(64);
+            c.open();
+            ASSERT_TRUE(window.nameDialog->isReallyVisible());
+            sui::testkit::pushText(window, c.name);
+            w.run(50);
+            ASSERT_EQ(window.nameDialogTextInput->getText(), c.name);
+            clickOn(w, window, window.nameDialogOKButton.get());
+        }
+        // Told: which profile, why, and what that leaves.
+        const std::vector<gfx::AlertRecord> told = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(told.size(), 1u) << "the failed write was not told";
+        EXPECT_EQ(told[0].kind, gfx::AlertKind::Error);
+        EXPECT_EQ(told[0].title, "Print profile not saved");
+        EXPECT_TRUE(contains(told[0].message, std::string("\"") + c.name + "\"")) << told[0].message;
+        EXPECT_TRUE(contains(told[0].message, "the disk is full or a file-size limit was reached")) << told[0].message;
+        EXPECT_EQ(contains(told[0].message, "\"Mine\" keeps its name."), c.keepsName) << told[0].message;
+        EXPECT_FALSE(window.nameDialog->isReallyVisible());
+
+        // Nothing made, nothing removed: in the store, both drop-downs and the folder.
+        EXPECT_FALSE(store.hasProfile(c.name));
+        EXPECT_TRUE(store.hasProfile("Mine"));
+        for (sui::DropDown* list : { window.profileDropDown, panelDropDown(w) }) {
+            const std::vector<std::string> names = printsettingsItemNames(list);
+            EXPECT_EQ(std::count(names.begin(), names.end(), c.name), 0);
+            EXPECT_EQ(std::count(names.begin(), names.end(), "Mine"), 1);
+        }
+        EXPECT_EQ(window.selectedProfileName, c.from);
+        EXPECT_EQ(t3dtest::TempDir::names(folder), files) << "a file was removed, or a temporary left";
+        EXPECT_EQ(t3dtest::TempDir::read(profileFile(window, "Mine")), mine);
+        EXPECT_DOUBLE_EQ(temperatureAfterRestart("Mine"), 205.0);
+        EXPECT_TRUE(std::isnan(temperatureAfterRestart(c.name)));
+        window.readAndDisplaySettingsFromSelectedTemplate();
+    }
+
+    // The alert as drawn in the theme over the settings window.
+    choose(window, "Mine");
+    EXPECT_TRUE(withDrawnAlert(w, window, "rename_not_written.png", [&] {
+        t3dtest::FileSizeLimit limit(64);
+        clickOn(w, window, window.editProfileNameButton.get());
+        sui::testkit::pushText(window, "Mine PETG");
+        w.run(50);
+        clickOn(w, window, window.nameDialogOKButton.get());
+    })) << "no alert was drawn";
+    EXPECT_TRUE(store.hasProfile("Mine"));
+    EXPECT_EQ(t3dtest::TempDir::read(profileFile(window, "Mine")), mine);
+
+    // With room again the same rename goes through: the new file holds what the fields show, and
+    // the old one goes only then.
+    window.layerTemperature->setValue(206);
+    clickOn(w, window, window.editProfileNameButton.get());
+    sui::testkit::pushText(window, "Mine PETG");
+    w.run(50);
+    clickOn(w, window, window.nameDialogOKButton.get());
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    EXPECT_EQ(window.selectedProfileName, "Mine PETG");
+    EXPECT_EQ(t3dtest::TempDir::names(folder), std::vector<std::string> { "Mine PETG.json" });
+    EXPECT_DOUBLE_EQ(temperatureAfterRestart("Mine PETG"), 206.0);
+    window.close();
+}
+
+// A user profile whose Save cannot be written is told (which profile, and why), keeps Save
+// offered and its file whole, and closing or choosing another profile asks before the changes go:
+// save again, discard (the profile as its file holds it) or keep editing. The Save used to say
+// nothing, and the changes were gone at the next start.
+TEST(printui_printsettings, ASaveThatCannotBeWrittenIsToldAndAskedAboutBeforeItsChangesGo)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    userCopy(window, "Mine");
+    userCopy(window, "Other");
+    choose(window, "Mine");
+    const std::string folder = store.userFolder();
+    const std::vector<std::string> files = t3dtest::TempDir::names(folder);
+    const auto storedTemperature = [&] {
+        return setting(*store.getAdvancedProfile("Mine"), { "material", "material_print_temperature" }).GetDouble();
+    };
+
+    // Leaving the window or the profile with changes whose write failed, as the user does.
+    const std::function<bool()> closeByBox = [&] { return closeBox(window); };
+    const std::function<bool()> closeByCancel = [&] {
+        clickOn(w, window, window.cancelButton.get());
+        return !window.IsOpen();
+    };
+    const std::function<bool()> chooseOther = [&] {
+        window.profileDropDown->selectItem("Other");
+        sui::Event chosen = eventFor(&window);
+        AdvancedPrintSettings::onProfileDropDownListAction(chosen);
+        return window.selectedProfileName == "Other";
+    };
+    struct Case {
+        const char* what;
+        const std::function<bool()>& leave;
+        int answer;
+        bool roomAgain;
+        bool leaves;
+        double kept;  // what "Mine" holds after, in memory and at the next start
+    };
+    const Case cases[] = {
+        { "close box, keep editing", closeByBox, AdvancedPrintSettings::kKeepEditing, false, false, 206 },
+        { "close box, save again still without room", closeByBox, AdvancedPrintSettings::kSaveAgain, false, false, 206 },
+        { "Cancel, discard", closeByCancel, AdvancedPrintSettings::kDiscardEdits, false, true, 205 },
+        { "another profile, discard", chooseOther, AdvancedPrintSettings::kDiscardEdits, false, true, 205 },
+        { "close box, save again with room", closeByBox, AdvancedPrintSettings::kSaveAgain, true, true, 206 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openForKeys(w, window);
+        choose(window, "Mine");
+        const std::string mine = t3dtest::TempDir::read(profileFile(window, "Mine"));
+        ASSERT_DOUBLE_EQ(temperatureAfterRestart("Mine"), 205.0);
+        gfx::AlertSink::takeRecords();
+        {
+            t3dtest::FileSizeLimit limit(64);
+            window.layerTemperature->setValue(206);
+            window.showSaveState();
+            clickOn(w, window, window.saveButton.get());
+        }
+        std::vector<gfx::AlertRecord> told = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(told.size(), 1u) << "the failed save was not told";
+        EXPECT_EQ(told[0].kind, gfx::AlertKind::Error);
+        EXPECT_EQ(told[0].title, "Print profile not saved");
+        EXPECT_EQ(told[0].message, "The print profile \"Mine\" could not be written: the disk is full or a file-size limit "
+                                   "was reached. Free some space and try again.");
+        EXPECT_TRUE(window.saveButton->touchEnabled) << "Save is no longer offered as if saved";
+        EXPECT_EQ(t3dtest::TempDir::read(profileFile(window, "Mine")), mine);
+        EXPECT_EQ(t3dtest::TempDir::names(folder), files) << "a temporary was left";
+        EXPECT_DOUBLE_EQ(temperatureAfterRestart("Mine"), 205.0);
+
+        gfx::AlertSink::pushAnswer(c.answer);
+        bool left = false;
+        {
+            std::unique_ptr<t3dtest::FileSizeLimit> limit;
+            if (!c.roomAgain)
+                limit = std::make_unique<t3dtest::FileSizeLimit>(64);
+            left = c.leave();
+        }
+        told = gfx::AlertSink::takeRecords();
+        ASSERT_GE(told.size(), 1u) << "leaving did not ask";
+        EXPECT_EQ(told[0].kind, gfx::AlertKind::Warning);
+        EXPECT_EQ(told[0].message, "Your changes to \"Mine\" are not saved: its file could not be written. Save them again, "
+                                   "or discard them?");
+        // A save that fails again is told again.
+        EXPECT_EQ(told.size(), c.answer == AdvancedPrintSettings::kSaveAgain && !c.roomAgain ? 2u : 1u);
+        EXPECT_EQ(left, c.leaves);
+        EXPECT_DOUBLE_EQ(storedTemperature(), c.kept);
+        EXPECT_DOUBLE_EQ(temperatureAfterRestart("Mine"), c.leaves ? c.kept : 205.0);
+        EXPECT_EQ(t3dtest::TempDir::names(folder), files) << "a temporary was left";
+        if (!c.leaves) {
+            EXPECT_FLOAT_EQ(window.layerTemperature->getValue(), 206.0f) << "the changes were dropped";
+            EXPECT_TRUE(window.saveButton->touchEnabled);
+            // Discarded on the way out, for the next case.
+            gfx::AlertSink::pushAnswer(AdvancedPrintSettings::kDiscardEdits);
+            EXPECT_TRUE(closeBox(window));
+            gfx::AlertSink::takeRecords();
+        }
+        window.close();
+        EXPECT_DOUBLE_EQ(storedTemperature(), c.leaves ? c.kept : 205.0);
+        if (c.roomAgain) {
+            // Saved: closing asks nothing more.
+            openForKeys(w, window);
+            choose(window, "Mine");
+            EXPECT_TRUE(closeBox(window));
+            EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+        }
+        // The next case starts from a profile of 205.
+        setting(*store.getAdvancedProfile("Mine"), { "material", "material_print_temperature" }).SetDouble(205.0);
+        ASSERT_TRUE(store.saveProfiles());
+    }
+
+    // The failure and the question as drawn in the theme over the settings window.
+    openForKeys(w, window);
+    choose(window, "Mine");
+    EXPECT_TRUE(withDrawnAlert(w, window, "save_not_written.png", [&] {
+        t3dtest::FileSizeLimit limit(64);
+        window.layerTemperature->setValue(206);
+        window.showSaveState();
+        clickOn(w, window, window.saveButton.get());
+    })) << "no alert was drawn";
+    // Return saves again, now with room, and the window closes.
+    EXPECT_TRUE(withDrawnAlert(w, window, "close_with_unwritten_changes.png", [&] { EXPECT_TRUE(closeBox(window)); }));
+    EXPECT_DOUBLE_EQ(temperatureAfterRestart("Mine"), 206.0);
+}
+
+// The settings of an opened scene whose profile file cannot be written: the profile serves this
+// run and the user is told; closing the window asks before it goes. A discard drops a profile of
+// which nothing is on disk, or gives one imported again over its written self back what its file
+// holds; a save with room keeps it for the next start. The import used to list a profile that
+// the next start did not find, and said nothing.
+TEST(printui_printsettings, ImportedSettingsThatCannotBeWrittenAreToldAndKeptUntilDiscarded)
+{
+    MainWindow w;
+    AdvancedPrintSettings& window = settingsWindow(w);
+    PrintProfileManager& store = window.profileManager;
+    gfx::ScopedAlertScript script;
+    const std::string name = "cube print profile";
+    const std::string file = profileFile(window, name);
+    struct Case {
+        const char* what;
+        int answer;
+        bool roomAgain;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "never written, discarded", AdvancedPrintSettings::kDiscardEdits, false, false },
+        { "never written, saved with room", AdvancedPrintSettings::kSaveAgain, true, true },
+        { "imported again over the written one, discarded", AdvancedPrintSettings::kDiscardEdits, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool written = exists(file);
+        const std::string before = written ? t3dtest::TempDir::read(file) : std::string();
+        gfx::AlertSink::takeRecords();
+        {
+            t3dtest::FileSizeLimit limit(64);
+            window.importPrintProfile(name, c.kept && written ? "layerThickness = 250\n" : "layerThickness = 150\n");
+        }
+        std::vector<gfx::AlertRecord> told = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(told.size(), 1u) << "the failed write was not told";
+        EXPECT_EQ(told[0].message, "The print profile \"cube print profile\" could not be written: the disk is full or a "
+                                   "file-size limit was reached. Free some space and try again.");
+        EXPECT_TRUE(store.hasProfile(name)) << "the scene's settings do not serve this run";
+        EXPECT_EQ(printsettingsItemNames(panelDropDown(w)).back(), name);
+        EXPECT_EQ(written ? t3dtest::TempDir::read(file) : std::string(), before);
+        EXPECT_EQ(t3dtest::TempDir::names(store.userFolder()),
+                  written ? std::vector<std::string> { name + ".json" } : std::vector<std::string> {});
+
+        openForKeys(w, window);
+        choose(window, name.c_str());
+        EXPECT_TRUE(window.saveButton->touchEnabled);
+        gfx::AlertSink::pushAnswer(c.answer);
+        EXPECT_TRUE(closeBox(window));
+        told = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(told.size(), 1u) << "closing did not ask";
+        EXPECT_EQ(told[0].kind, gfx::AlertKind::Warning);
+
+        EXPECT_EQ(store.hasProfile(name), c.kept);
+        for (sui::DropDown* list : { window.profileDropDown, panelDropDown(w) }) {
+            const std::vector<std::string> names = printsettingsItemNames(list);
+            EXPECT_EQ(std::count(names.begin(), names.end(), name), c.kept ? 1 : 0);
+        }
+        EXPECT_EQ(exists(file), c.kept);
+        if (written)
+            EXPECT_EQ(t3dtest::TempDir::read(file), before) << "the written profile was not kept whole";
+        EXPECT_EQ(PrintProfileManager().hasProfile(name), c.kept);
+        if (c.kept)
+            EXPECT_EQ(store.getAdvancedProfile(name)->toString(), t3dtest::TempDir::read(file));
+        EXPECT_EQ(window.selectedProfileName, c.kept ? name : std::string("Standard (PLA)"));
+    }
 }
