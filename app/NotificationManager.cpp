@@ -1,5 +1,7 @@
 #include "app/NotificationManager.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 
 #include "app/DesignScreen.h"
@@ -12,9 +14,18 @@
 
 namespace {
 
-// Each older stacked card sits this much further down and to the left, in the template's unit.
-constexpr float kStackStepTop = 5.0f;
-constexpr float kStackStepLeft = 10.0f;
+// The room between two stacked cards, in points.
+constexpr float kStackGapPt = 8.0f;
+
+// How many pixels one of a margin's units is.
+float pixelsPerUnit(sui::Unit unit)
+{
+    switch (unit) {
+    case sui::Unit::Pt: return sui::Engine::density();
+    case sui::Unit::Sp: return sui::Engine::scaledDensity();
+    default: return 1.0f;
+    }
+}
 
 sui::Widget* childNamed(sui::Widget* card, const char* name)
 {
@@ -136,6 +147,7 @@ sui::Widget* NotificationManager::createNotification(int kind)
     stacked.push_front(card);
     relayout();
     card->addListener(sui::EventCode::Action, &NotificationManager::onNotificationAction, this);
+    card->addListener(sui::EventCode::TweenComplete, &NotificationManager::onCardTweenCompleted, this);
     return card.get();
 }
 
@@ -232,20 +244,27 @@ void NotificationManager::onSlideInCompleted(sui::Event& event)
 
 void NotificationManager::stackNotifications()
 {
+    // The newest card at the base position, each older one below the one before it with some
+    // room between: every card's text can be read, also of notices that came together (laid
+    // over one another, the lower one's text was hidden until it faded with the upper one).
     bool found = false;
     int placed = 0;
+    float belowPx = 0.0f;
+    const float gapPx = sui::resolveLength(kStackGapPt, sui::Unit::Pt, 0.0f);
     for (const auto& weak : stacked) {
         std::shared_ptr<sui::Widget> card = weak.lock();
-        if (!card || card->visibility == sui::Collapsed)
+        if (!card || card->visibility == sui::Collapsed || !card->parent)
             continue;
         found = true;
         auto* driver = dynamic_cast<INotificationCard*>(card.get());
-        // A card still sliding in keeps its place and takes no step.
-        if (driver && driver->isSlidingIn())
-            continue;
-        card->margins.top = baseTop + kStackStepTop * static_cast<float>(placed);
-        card->margins.left = baseLeft + kStackStepLeft * static_cast<float>(placed);
-        ++placed;
+        // A card still sliding in keeps its place (the base, where every card arrives), and the
+        // older cards make room for it below.
+        if (!driver || !driver->isSlidingIn()) {
+            card->margins.top = baseTop + belowPx / pixelsPerUnit(card->margins.topUnit);
+            card->margins.left = baseLeft;
+            ++placed;
+        }
+        belowPx += std::max(card->size.y, 0.0f) + gapPx;
     }
     // Once every card is gone, the next one starts a fresh stack.
     if (!found)
@@ -265,6 +284,14 @@ void NotificationManager::onNotificationAction(sui::Event& event)
         return;
     event.target->visibility = sui::Collapsed;
     self->stackNotifications();
+}
+
+void NotificationManager::onCardTweenCompleted(sui::Event& event)
+{
+    // A card whose time was up has faded and left: the cards below it move up.
+    auto* self = static_cast<NotificationManager*>(event.data);
+    if (self && event.target && !event.target->parent)
+        self->stackNotifications();
 }
 
 std::list<std::shared_ptr<sui::Widget>> NotificationManager::stackedCards() const

@@ -18,8 +18,8 @@ class Widget;
 
 // The main screen's slide-in notification cards: the hint of the editing tool just chosen,
 // message cards and print-finished cards, cloned from templates of the main UI file. Message
-// and print cards stack, the newest at the base position and each older one a step further
-// down and to the left; the hint card stands alone and fades out by itself.
+// and print cards stack, the newest at the base position and each older one below the one before
+// it, so every card can be read; the hint card stands alone and fades out by itself.
 class NotificationManager {
 public:
     enum NotificationType : int { ToolInfo = 0, Print = 2, Message = 3, CloudMessage = 4 };
@@ -42,6 +42,7 @@ public:
     static void onSlideInCompleted(sui::Event& event);
     void stackNotifications();
     static void onNotificationAction(sui::Event& event);
+    static void onCardTweenCompleted(sui::Event& event);
 
     // The cards in their stacking order, newest first, that still exist.
     std::list<std::shared_ptr<sui::Widget>> stackedCards() const;

@@ -543,11 +543,36 @@ void MultiPrintPanel::adoptSelectedPrinter(const std::string& printerKey)
     showBedOf(printerKey);
     const bool otherProfile = followPrinterProfile();
     // The bed shown was made for a printer unlike this one (another model, bed or origin, or
-    // this printer before an edit): it is made again for this one.
-    std::shared_ptr<PSAPrintJob> shown = printers.getPrintJob(printers.selectedPrintJobId);
-    const bool madeForAnother = shown && !shown->wasSentToPrinter() && !shown->madeFor(after);
-    if (otherProfile || madeForAnother || needsReslice(before, after))
+    // this printer before an edit), or its slicing was cancelled: it is made again for this one.
+    // So a press on the chosen card prepares again what a press on another card would.
+    if (otherProfile || shownBedNeedsPreparing() || needsReslice(before, after))
         onPrintProfileChanged(nullptr);
+}
+
+bool MultiPrintPanel::shownBedNeedsPreparing() const
+{
+    if (!designScreen)
+        return false;
+    PrinterManager& printers = designScreen->printerManager;
+    std::shared_ptr<PSAPrintJob> shown = printers.getPrintJob(printers.selectedPrintJobId);
+    if (!shown)
+        return false;
+    const std::uint32_t state = shown->state;
+    if (state == PSAPrintJob::kError)
+        return shown->cancelled;
+    if (PSAPrintJob::slicingUnderWay(state) || shown->wasSentToPrinter() || PSAPrintJob::endedOnPrinter(state))
+        return false;
+    return !shown->madeFor(printers.getCurrentSelectedPrinter());
+}
+
+bool MultiPrintPanel::prepareShownBed()
+{
+    if (!shownBedNeedsPreparing())
+        return false;
+    SDL_Log("The bed shown is prepared again for the printer %s",
+            designScreen->printerManager.getSelectedPrinterKey().c_str());
+    onPrintProfileChanged(nullptr);
+    return true;
 }
 
 void MultiPrintPanel::showBedOf(const std::string& printerKey)

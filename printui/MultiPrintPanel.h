@@ -89,6 +89,12 @@ public:
     void adoptSelectedPrinter(const std::string& printerKey);
     // Adopts the card list's selected printer.
     void onSelectedPrinterChanged();
+    // Whether the bed shown must be made (again) for the selected printer before it is shown as
+    // ready or printed: its G-code was made for another printer, or its slicing was cancelled.
+    // A bed on its way, failed, or sent to a printer is left as it is.
+    bool shownBedNeedsPreparing() const;
+    // Makes the bed shown again for the selected printer when it needs it; true when it did.
+    bool prepareShownBed();
 
     static void onAdvancedPrintSettingsIconPress(sui::Event& event);
     // Opens the preferences window on its printers tab.

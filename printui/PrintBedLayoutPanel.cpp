@@ -76,13 +76,27 @@ bool anyJobFinishing(DesignScreen* screen)
 }
 
 // What a bed's tile says: its job's state, or "Paused" while the printer holds the job's
-// print paused, as the printer's card says.
-std::string tileMessageKey(const PSAPrintJob& job, PrinterManager& printers)
+// print paused, as the printer's card says. A bed whose G-code was made for another printer than
+// the chosen one is not ready for it, and does not say "Sliced".
+std::string tileMessageKey(const PSAPrintJob& job, PrinterManager& printers, const PSAPrinter& chosen)
 {
-    if (job.state == PSAPrintJob::kPrinting && job.sendAnswered && printers.hasPrinter(job.printerKey)
+    const uint32_t state = job.state;
+    if (state == PSAPrintJob::kPrinting && job.sendAnswered && printers.hasPrinter(job.printerKey)
         && printers.getPrinter(job.printerKey).printerstatus == "paused")
         return "paused";
+    if ((state == PSAPrintJob::kSliced || state == PSAPrintJob::kReady) && !job.madeFor(chosen))
+        return "mOtherPrinter";
     return job.getCurrentStateMessage();
+}
+
+// The bed tile a pointer event inside the row happened on (its picture, its texts, its red dot),
+// or null.
+PrintBedButton* tileOf(sui::Widget* widget, const sui::SelectionList* list)
+{
+    for (; widget && widget != list; widget = widget->parent)
+        if (widget->parent == list)
+            return dynamic_cast<PrintBedButton*>(widget);
+    return nullptr;
 }
 
 
@@ -270,12 +284,35 @@ void PrintBedLayoutPanel::init(DesignScreen* screen)
     if (bedSelectionList)
         bedSelectionList->addListener(sui::EventCode::Action, &PrintBedLayoutPanel::onListChange, this);
     addListener(sui::EventCode::Press, &PrintBedLayoutPanel::onPanelPress, this);
+    addListener(sui::EventCode::Click, &PrintBedLayoutPanel::onPanelClick, this);
     startRefreshStep();
 }
 
 void PrintBedLayoutPanel::onListChange(sui::Event& event)
 {
-    static_cast<PrintBedLayoutPanel*>(event.data)->onPrintBedPressed(event);
+    auto* self = static_cast<PrintBedLayoutPanel*>(event.data);
+    self->onPrintBedPressed(event);
+    self->prepareChosenBed();
+}
+
+void PrintBedLayoutPanel::onPanelClick(sui::Event& event)
+{
+    // The list chooses a tile only when the click is on the tile itself and the tile is not the
+    // chosen one already. A click on its picture or its red dot, or on the chosen tile again,
+    // chooses it all the same: a cancelled bed is prepared again from where the user stands.
+    auto* self = static_cast<PrintBedLayoutPanel*>(event.data);
+    PrintBedButton* tile = self && self->bedSelectionList ? tileOf(event.source, self->bedSelectionList) : nullptr;
+    if (!tile || !self->designScreen)
+        return;
+    if (self->bedSelectionList->selectedItem.get() != tile)
+        self->showBed(tile->name);
+    self->prepareChosenBed();
+}
+
+void PrintBedLayoutPanel::prepareChosenBed()
+{
+    if (auto* panel = dynamic_cast<MultiPrintPanel*>(PrintPanelsManager::getInstance()->getActivePrintPanel()))
+        panel->prepareShownBed();
 }
 
 void PrintBedLayoutPanel::onPanelPress(sui::Event& event)
@@ -356,6 +393,7 @@ void PrintBedLayoutPanel::refresh()
     const bool dialogWasShown = dialog && dialog->isShown;
     bool added = false;
     bool changed = false;
+    const PSAPrinter chosen = printers.getCurrentSelectedPrinter();
     thumbnailsPending = false;
     jobsFinishing = false;
     // Cancel stops the slicing engines before the tiles are looked at, so this look already
@@ -399,7 +437,7 @@ void PrintBedLayoutPanel::refresh()
             made->init(designScreen);
             made->showThumbnail(job->thumbnail);
             thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
-            made->setMessageKey(tileMessageKey(*job, printers).c_str());
+            made->setMessageKey(tileMessageKey(*job, printers, chosen).c_str());
             made->setPrinterID(job->printerKey.c_str());
             bedSelectionList->addChild(made);
             added = true;
@@ -413,7 +451,7 @@ void PrintBedLayoutPanel::refresh()
         thumbnailsPending = thumbnailsPending || job->thumbnailBed >= 0;
         jobsFinishing = jobsFinishing || finishing(*job);
         const std::string shownMessage = tile->getMessage();
-        tile->setMessageKey(tileMessageKey(*job, printers).c_str());
+        tile->setMessageKey(tileMessageKey(*job, printers, chosen).c_str());
         const uint32_t state = job->state;
         if (tile->getMessage() != shownMessage) {
             changed = true;

@@ -132,6 +132,10 @@ public:
 private:
     static void onListChange(sui::Event& event);
     static void onPanelPress(sui::Event& event);
+    static void onPanelClick(sui::Event& event);
+    // The user chose the tile: the bed it shows is made for the chosen printer when it was made
+    // for another, or its slicing was cancelled.
+    void prepareChosenBed();
     static void onCloseIconPress(sui::Event& event);
     // The refresh when its time has come.
     void refreshWhenDue();

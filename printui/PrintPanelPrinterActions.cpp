@@ -204,8 +204,9 @@ void PrintPanelPrinterActions::onPrinterPrint(PrinterWidgetEvent& event)
     const PSAPrinter printer = printers.hasPrinter(event.printerKey) ? printers.getPrinter(event.printerKey)
                                                                      : PSAPrinter(*event.printer);
     // The bed was made for another printer (the one chosen last, or this one before an edit):
-    // its G-code would run off this printer's bed. It is made again for this printer first.
-    if (!current->madeFor(printer)) {
+    // its G-code would run off this printer's bed. It is made again for this printer first, as
+    // is a bed whose slicing the user cancelled.
+    if (!current->madeFor(printer) || (current->state == PSAPrintJob::kError && current->cancelled)) {
         prepareThenPrint(event, printer, currentId);
         return;
     }
@@ -243,7 +244,7 @@ bool PrintPanelPrinterActions::sendCopy(const PSAPrinter& printer, const std::st
 }
 
 void PrintPanelPrinterActions::prepareThenPrint(PrinterWidgetEvent& event, const PSAPrinter& printer,
-                                                const std::string& jobId)
+                                                const std::string& jobId, bool save)
 {
     // As a press on the card itself: the printer becomes the chosen one, and the bed shown is
     // made again for it. The card keeps its buttons until the print goes.
@@ -256,17 +257,23 @@ void PrintPanelPrinterActions::prepareThenPrint(PrinterWidgetEvent& event, const
     refresh();
     PrinterManager& printers = h.screen->printerManager;
     std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(jobId);
-    if (!job || !job->madeFor(printer)) {
+    if (!job || !job->madeFor(printer) || (!PSAPrintJob::slicingUnderWay(job->state) && !hasGcode(job->state))) {
         // Nothing made the bed again for this printer: say so rather than wait for nothing.
-        SDL_Log("Print on %s: the bed was prepared for another printer and could not be prepared again",
+        SDL_Log("%s on %s: the bed could not be prepared again for it", save ? "Save G-code" : "Print",
                 event.printerKey.c_str());
         showMessagePanel("modelNotSlicedDialog");
         return;
     }
     waiting.printerKey = event.printerKey;
     waiting.jobId = jobId;
-    SDL_Log("Print on %s: the bed is prepared for it first", event.printerKey.c_str());
-    // The slicing dialog the new preparation opened names the printer the print goes to.
+    waiting.save = save;
+    SDL_Log("%s on %s: the bed is prepared for it first", save ? "Save G-code" : "Print", event.printerKey.c_str());
+    // The slicing dialog of a save says only that the bed is being prepared; that of a print
+    // names the printer the print goes to.
+    if (save) {
+        printWhenPrepared();
+        return;
+    }
     if (auto* dialog = dynamic_cast<SlicingBarDialog*>(h.screen->slicingBarDialog.get()); dialog && dialog->displayText) {
         const Lang* lang = sui::Engine::language();
         const std::string name = printer.displayName();
@@ -287,10 +294,12 @@ void PrintPanelPrinterActions::printWhenPrepared()
     const std::string currentId = h.currentJobId ? h.currentJobId() : std::string();
     const PSAPrinter printer = printers.getPrinter(asked.printerKey);
     // The user moved on (another bed, the bed made for yet another printer, the printer gone or
-    // busy, print mode left): the print asked for no longer stands, and nothing is sent.
-    if (!job || currentId != asked.jobId || !printers.hasPrinter(asked.printerKey) || !isAgentPrinter(&printer)
-        || !job->madeFor(printer) || printers.printerHasRunningJob(asked.printerKey)) {
-        SDL_Log("Print on %s: no longer asked for once the bed is prepared", asked.printerKey.c_str());
+    // busy, print mode left): the print asked for no longer stands, and nothing is sent. A save
+    // needs neither the agent nor an idle printer.
+    if (!job || currentId != asked.jobId || !printers.hasPrinter(asked.printerKey) || !job->madeFor(printer)
+        || (!asked.save && (!isAgentPrinter(&printer) || printers.printerHasRunningJob(asked.printerKey)))) {
+        SDL_Log("%s on %s: no longer asked for once the bed is prepared", asked.save ? "Save G-code" : "Print",
+                asked.printerKey.c_str());
         waiting = {};
         return;
     }
@@ -304,7 +313,17 @@ void PrintPanelPrinterActions::printWhenPrepared()
     }
     if (!hasGcode(state))
         return;
+    // The file window opens once the slicing dialog has gone: closed under it, the dialog would
+    // take the window with it.
+    if (asked.save)
+        if (auto* dialog = dynamic_cast<SlicingBarDialog*>(h.screen->slicingBarDialog.get()); dialog && dialog->isShown)
+            return;
     waiting = {};
+    if (asked.save) {
+        if (h.saveGcodeAs)
+            h.saveGcodeAs(job->gcodePath);
+        return;
+    }
     if (!sendCopy(printer, asked.jobId, h.list ? h.list->card(asked.printerKey) : nullptr))
         SDL_Log("Print on %s: the prepared bed could not be sent", asked.printerKey.c_str());
 }
@@ -373,17 +392,30 @@ void PrintPanelPrinterActions::onPrinterExportGCode(PrinterWidgetEvent& event)
     if (!h.screen)
         return;
     // The bed the bed list shows, else the job the card shows. A card saves only G-code made for
-    // its own printer: a bed made for another printer is not this printer's to give.
+    // its own printer: a bed made for another printer (or whose slicing was cancelled) is made
+    // again for it first, as for a print, and the file window opens once it is ready.
     PrinterManager& printers = h.screen->printerManager;
-    std::shared_ptr<PSAPrintJob> job;
-    if (h.currentJobId)
-        job = printers.getPrintJob(h.currentJobId());
-    if (job && printers.hasPrinter(event.printerKey) && !job->madeFor(printers.getPrinter(event.printerKey)))
-        job.reset();
+    const std::string currentId = h.currentJobId ? h.currentJobId() : std::string();
+    std::shared_ptr<PSAPrintJob> job = printers.getPrintJob(currentId);
+    if (job && printers.hasPrinter(event.printerKey) && !job->wasSentToPrinter()
+        && !PSAPrintJob::endedOnPrinter(job->state)) {
+        const PSAPrinter printer = printers.getPrinter(event.printerKey);
+        if (!job->madeFor(printer) || (job->state == PSAPrintJob::kError && job->cancelled)) {
+            prepareThenPrint(event, printer, currentId, true);
+            return;
+        }
+    }
     if (!job)
         if (auto* card = dynamic_cast<PrinterWidget*>(event.source))
             job = printers.getPrintJob(card->shownJobId());
     if (!job || job->gcodePath.empty() || (!hasGcode(job->state) && job->state != PSAPrintJob::kPrinting)) {
+        // Nothing to save yet (the bed is still being prepared, or it failed): said, never a
+        // button that does nothing.
+        SDL_Log("Save G-code on %s: the bed has no G-code to save", event.printerKey.c_str());
+        if (job && job->state == PSAPrintJob::kError)
+            showMessagePanel("slicingFailedDialog", failureReason(*job, printers, lengthUnitOf(h.screen)));
+        else
+            showMessagePanel("modelNotSlicedDialog");
         event.cancel = true;
         return;
     }

@@ -54,14 +54,17 @@ public:
     void onPrinterExportGCode(PrinterWidgetEvent& event);
     void onPrinterFinished(PrinterWidgetEvent& event);
 
-    // Sends the print asked for on a card whose printer the bed was being made again for, once
-    // the bed is ready; forgets it when the user has moved on. The print panel calls it on each
-    // of its refreshes.
+    // Sends the print (or opens the G-code's file window) asked for on a card whose printer the
+    // bed was being made again for, once the bed is ready; forgets it when the user has moved on.
+    // The print panel calls it on each of its refreshes.
     void printWhenPrepared();
-    // The printer a print waits for, and the bed it waits on; empty keys when none waits.
+    // The printer a print or a G-code save waits for, and the bed it waits on; empty keys when
+    // none waits.
     struct Waiting {
         std::string printerKey;
         std::string jobId;
+        // The G-code is saved rather than printed.
+        bool save { false };
     };
     const Waiting& waitingPrint() const { return waiting; }
 
@@ -78,7 +81,10 @@ private:
     void refresh();
     // Copies the job under a new id and sends the copy to the printer; false when nothing went.
     bool sendCopy(const PSAPrinter& printer, const std::string& jobId, PrinterWidget* card);
-    void prepareThenPrint(PrinterWidgetEvent& event, const PSAPrinter& printer, const std::string& jobId);
+    // Makes the bed again for the card's printer (chosen as a press on the card would), then
+    // prints it or saves its G-code once it is ready.
+    void prepareThenPrint(PrinterWidgetEvent& event, const PSAPrinter& printer, const std::string& jobId,
+                          bool save = false);
 
     Hooks h;
     Waiting waiting;

@@ -219,12 +219,13 @@ void PrinterInfoList::onPrinterWidgetTouchStart(sui::Event& event)
     auto* card = dynamic_cast<PrinterWidget*>(event.target);
     if (!self || !card || event.level != 0)
         return;
-    if (self->selectedCard.get() == card)
-        return;
     // The drawer's arrow folds the card; it does not select it.
     if (event.source && event.source->name == "arrow")
         return;
-    self->selectItem(card->name.c_str(), true);
+    // A press on the chosen card chooses it again: the bed shown is prepared for it when it was
+    // made for another printer or its slicing was cancelled, as a press on another card does.
+    if (self->selectedCard.get() != card)
+        self->selectItem(card->name.c_str(), true);
     PrinterWidgetEvent selected(PrinterAction::Select, card->name, &card->record);
     selected.source = self;
     self->dispatch(selected, sui::Event::AtTarget);

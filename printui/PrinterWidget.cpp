@@ -332,7 +332,9 @@ bool PrinterWidget::printPossible(sui::Widget* bedList) const
     if (!job)
         return true;
     const std::uint32_t s = job->state;
-    return s == PSAPrintJob::kSliced || s == PSAPrintJob::kReady || PSAPrintJob::endedOnPrinter(s);
+    // A bed whose slicing the user cancelled is prepared again by Print.
+    return s == PSAPrintJob::kSliced || s == PSAPrintJob::kReady || PSAPrintJob::endedOnPrinter(s)
+        || (s == PSAPrintJob::kError && job->cancelled);
 }
 
 std::shared_ptr<PSAPrintJob> PrinterWidget::selectedBedJob(sui::Widget* bedList) const
@@ -550,23 +552,56 @@ void PrinterWidget::applyStatusWord(bool possible)
     setVisibility(printButton, row->print);
     if (printButton)
         printButton->enable(possible);
+    followJobPicture();
+}
+
+bool PrinterWidget::showJobPicture(PSAPrintJob& job)
+{
+    if (!printerJobPreview)
+        return false;
+    PrintBedButtonThumbnail thumbnail = job.thumbnail;
+    unsigned name = thumbnail.Upload();
+    if (name == 0) {
+        printerJobPreview->setImage(nullptr);
+        pictureJobId.clear();
+        return false;
+    }
+    jobTextures.push_back(borrowedTexture(name, thumbnail));
+    jobThumbnails.push_back(thumbnail);
+    printerJobPreview->setImage(jobTextures.back().get());
+    pictureJobId = job.id;
+    return true;
+}
+
+void PrinterWidget::followJobPicture()
+{
+    if (!printerJobPreviewContainer || printerJobPreviewContainer->visibility == sui::Collapsed)
+        return;
+    // The job started here while its send is pending, else the job the printer reports. A picture
+    // of another job (ours, sent while the printer was busy with another, and refused) is not
+    // this printer's work: the printer's own job's picture takes its place when it is one of
+    // ours, otherwise the card shows none.
+    const std::string job = shownJobId();
+    if (job != pictureJobId) {
+        std::shared_ptr<PSAPrintJob> known = printerManager && !job.empty() ? printerManager->getPrintJob(job) : nullptr;
+        if (!known || !showJobPicture(*known)) {
+            if (printerJobPreview)
+                printerJobPreview->setImage(nullptr);
+            pictureJobId.clear();
+        }
+    }
+    if (pictureJobId.empty())
+        setVisibility(printerJobPreviewContainer, sui::Collapsed);
 }
 
 void PrinterWidget::printStart(PSAPrintJob* job)
 {
     if (!job)
         return;
-    if (printerJobPreview) {
-        PrintBedButtonThumbnail thumbnail = job->thumbnail;
-        unsigned name = thumbnail.Upload();
-        if (name != 0) {
-            jobTextures.push_back(borrowedTexture(name, thumbnail));
-            jobThumbnails.push_back(thumbnail);
-            printerJobPreview->setImage(jobTextures.back().get());
-        } else {
-            printerJobPreview->setImage(nullptr);
-        }
-    }
+    if (!showJobPicture(*job) && printerJobPreview)
+        printerJobPreview->setImage(nullptr);
+    // The picture stands for this job even without an image, while its send is pending.
+    pictureJobId = job->id;
     state = PrintStarted;
     endNote.clear();
     endReason.clear();
@@ -699,6 +734,7 @@ void PrinterWidget::_copyTo(sui::Widget* target) const
     t->record = record;
     t->state = state;
     t->startedJobId = startedJobId;
+    t->pictureJobId = pictureJobId;
     t->startTime = startTime;
     t->estimatedPrintTime = estimatedPrintTime;
     t->printingUpdateCounter = printingUpdateCounter;

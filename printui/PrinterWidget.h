@@ -134,6 +134,8 @@ public:
     PSAPrinter record;
     int state { Idle };
     std::string startedJobId;
+    // The job whose picture the card shows beside its live controls; empty: none.
+    std::string pictureJobId;
     int64_t startTime { 0 };
     double estimatedPrintTime { 0.0 };
     int printingUpdateCounter { 5 };
@@ -174,6 +176,10 @@ public:
 
 private:
     void applyStatusWord(bool printPossible);
+    // Shows the job's bed picture; false when it has none to show.
+    bool showJobPicture(PSAPrintJob& job);
+    // The picture beside the live controls is of the job the printer works on, or there is none.
+    void followJobPicture();
     void settleStartedJob(const PrinterManager::JobEnd& end, NotificationManager* notifications);
     std::shared_ptr<PSAPrintJob> selectedBedJob(sui::Widget* bedList) const;
     bool gcodeSavable(sui::Widget* bedList) const;

@@ -105,8 +105,10 @@ TEST_F(NotificationManagerTest, printCardsStackNewestAtTheBaseAndRestackWhenOneC
     EXPECT_EQ(newer->name, "Kovo-KV0002");
     float baseTop = newer->margins.top;
     float baseLeft = newer->margins.left;
-    EXPECT_FLOAT_EQ(older->margins.top, baseTop + 5.0f);
-    EXPECT_FLOAT_EQ(older->margins.left, baseLeft + 10.0f);
+    // The older card below the newer one, whole, at the same left edge.
+    EXPECT_GE(older->screenPos.y, newer->screenPos.y + newer->size.y);
+    EXPECT_FLOAT_EQ(older->screenPos.x, newer->screenPos.x);
+    EXPECT_FLOAT_EQ(older->margins.left, baseLeft);
     ASSERT_EQ(manager().stackedCards().size(), 2u);
     EXPECT_EQ(manager().stackedCards().front().get(), newer);
 
@@ -131,6 +133,42 @@ TEST_F(NotificationManagerTest, printCardsStackNewestAtTheBaseAndRestackWhenOneC
     EXPECT_EQ(manager().stackedCards().size(), 1u);
     EXPECT_EQ(label(fresh, "title")->getText(), "Not ready to print");
     EXPECT_EQ(label(fresh, "secondMessage")->visibility, Hidden);
+}
+
+// Notices that come together (two printers ending at once) are each laid out whole: none hides
+// another's text, and when one goes the others move up into its place.
+TEST_F(NotificationManagerTest, noticesArrivingTogetherAreAllReadable)
+{
+    std::vector<std::shared_ptr<Widget>> cards;
+    for (const char* printer : { "Kovo-KV0001", "Kovo-KV0002", "Square 200" }) {
+        Widget* card = manager().showPrintFinishedNotification(printer, nullptr);
+        ASSERT_TRUE(card);
+        label(card, "firstMessage")->setText("The print is finished.");
+        cards.push_back(card->shared_from_this());
+    }
+    settle();
+    kit.run(100);
+    ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("app_notifications") + "/together.png"));
+    auto overlap = [](const Widget& a, const Widget& b) {
+        return a.screenPos.y < b.screenPos.y + b.size.y && b.screenPos.y < a.screenPos.y + a.size.y
+            && a.screenPos.x < b.screenPos.x + b.size.x && b.screenPos.x < a.screenPos.x + a.size.x;
+    };
+    for (size_t i = 0; i < cards.size(); ++i)
+        for (size_t j = i + 1; j < cards.size(); ++j)
+            EXPECT_FALSE(overlap(*cards[i], *cards[j])) << cards[i]->name << " and " << cards[j]->name << " overlap";
+    // Newest at the top.
+    EXPECT_LT(cards[2]->screenPos.y, cards[1]->screenPos.y);
+    EXPECT_LT(cards[1]->screenPos.y, cards[0]->screenPos.y);
+
+    // The newest closed, the middle one takes its place and the oldest follows it up.
+    const float top = cards[2]->screenPos.y;
+    auto* icon = dynamic_cast<Y3DNotification*>(cards[2].get())->closeIcon.get();
+    panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*icon), panelstest::midY(*icon));
+    kit.run(100);
+    EXPECT_EQ(cards[2]->parent, nullptr);
+    EXPECT_FLOAT_EQ(cards[1]->screenPos.y, top);
+    EXPECT_FALSE(overlap(*cards[0], *cards[1]));
+    EXPECT_LT(cards[0]->screenPos.y, top + cards[1]->size.y + 40.0f) << "a gap is left where the closed card was";
 }
 
 // Every card over the view goes once it could be read: a message, and a print's end of every kind

@@ -141,18 +141,19 @@ TEST_F(PrinterCards, everyStatusWordShowsItsTextColourAndButtons)
         const char* temperature;
     };
     // A newly made card shows pause and stop at once; after "ready" or "finished" the first
-    // two "printing" updates show neither.
+    // two "printing" updates show neither. The printer works on no job of ours here: the card
+    // shows no job picture.
     const Row rows[] = {
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 0, 3, 0, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "error", "Error", 0xff2a2ab0, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "disconnected", "Disconnected", 0xff72645a, 3, 3, 0, 0, 0, 0, 0, 0, false, 0, "" },
         { "connecting", "Connecting…", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "connected", "Connected", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "ready", "Ready", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21\u00a0°C / 70\u00a0°F" },
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
-        { "printing", "Printing", 0xff40731b, 0, 0, 3, 3, 3, 0, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
-        { "paused", "Paused", 0xff40731b, 0, 0, 3, 3, 0, 3, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "printing", "Printing", 0xff40731b, 0, 0, 3, 0, 3, 0, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
+        { "paused", "Paused", 0xff40731b, 0, 0, 3, 0, 0, 3, 3, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "stopping", "Stopping", 0xff2a2ab0, 0, 3, 0, 0, 0, 0, 0, 0, false, 0, "21\u00a0°C / 70\u00a0°F" },
         { "finished", "Finished", 0xff40731b, 0, 3, 0, 0, 0, 0, 0, 3, true, 3, "21\u00a0°C / 70\u00a0°F" },
     };
@@ -477,8 +478,12 @@ TEST_F(PrinterCards, aPressOnACardSelectsItButItsArrowAndControlsDoNot)
     EXPECT_EQ(caught.key, "Kovo-KV0002");
     EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-KV0002");
 
+    // A press on the chosen card chooses it again (the print panel then prepares the bed shown for
+    // it when that bed was made for another printer); the choice stays.
     panelstest::clickAt(kit.fixture, *kit.window, panelstest::midX(*name), panelstest::midY(*name));
-    EXPECT_EQ(caught.count, 1);
+    EXPECT_EQ(caught.count, 2);
+    EXPECT_EQ(caught.key, "Kovo-KV0002");
+    EXPECT_EQ(list->getSelectedPrinterName(), "Kovo-KV0002");
 }
 
 TEST_F(PrinterCards, theArrowFoldsAndUnfoldsTheCardWithAnAnimation)
