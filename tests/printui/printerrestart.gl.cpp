@@ -95,6 +95,8 @@ TEST(printui_printerrestart, aCustomPrintersCardIsTheSameRightAfterAddingAndAfte
         PrinterWidget* card = list->card(key);
         ASSERT_TRUE(card);
         added = lookOf(*card);
+        w.screen->setPrintMode();
+        w.run(300);
         EXPECT_TRUE(sui::testkit::screenshot(*w.screen, sui::testkit::outputDir("printui_printerrestart") + "/added.png"));
         std::filesystem::copy(w.home.configHome(), leftConfig, std::filesystem::copy_options::recursive);
     }
@@ -104,6 +106,9 @@ TEST(printui_printerrestart, aCustomPrintersCardIsTheSameRightAfterAddingAndAfte
     PrinterWidget* card = list->card(key);
     ASSERT_TRUE(card);
     const std::string restarted = lookOf(*card);
+    later.screen->setPrintMode();
+    later.run(300);
+    EXPECT_TRUE(sui::testkit::screenshot(*later.screen, sui::testkit::outputDir("printui_printerrestart") + "/added_restarted.png"));
     EXPECT_EQ(added, restarted);
     EXPECT_EQ(restarted, "status \"Disconnected\", remove offered, controls offered, live hidden, home hidden, move hidden, "
                          "calibrate hidden, filament hidden, print hidden");
