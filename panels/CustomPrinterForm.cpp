@@ -65,6 +65,16 @@ void CustomPrinterForm::find(const sui::Widget* form)
     // A Tab is never typed into the form: it goes to the next field, as in the print settings.
     for (sui::TextLabel* field : tabOrder())
         field->addListener(sui::EventCode::KeyDown, &CustomPrinterForm::onFieldKeyDown, this);
+    // A G-code field grows with its lines inside its scrolling box: each edit lays the window out
+    // again, so that no line is drawn past the field's border.
+    for (sui::TextLabel* field : { startGcodeTextInput, endGcodeTextInput })
+        if (field)
+            field->addListener(sui::EventCode::TextChanged, &CustomPrinterForm::onGcodeEdited, nullptr);
+}
+
+void CustomPrinterForm::onGcodeEdited(sui::Event& event)
+{
+    sui::Engine::requestUpdate(event.source);
 }
 
 std::vector<sui::TextLabel*> CustomPrinterForm::tabOrder() const

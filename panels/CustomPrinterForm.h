@@ -66,6 +66,8 @@ public:
     bool moveFocus(const sui::Widget* from, bool backwards);
     // Tab and Shift+Tab in a field of the form.
     static void onFieldKeyDown(sui::Event& event);
+    // A G-code field's text changed: the window is laid out again for its new height.
+    static void onGcodeEdited(sui::Event& event);
 
     sui::Container* leftSide { nullptr };
     sui::Container* rightSide { nullptr };

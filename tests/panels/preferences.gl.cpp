@@ -796,17 +796,22 @@ TEST(panels_preferences, ALongStartGcodeStaysInsideItsBox)
     PreferencesDialog* w = p.window;
     ASSERT_NE(w, nullptr);
     p.open(true);
+    sui::testkit::pushFocusGained(*w);
     p.click(w->printerAddButton);
     p.act(w->pickerAddButton.get());
-    std::string gcode;
-    for (int line = 1; line <= 20; ++line)
-        gcode += "G1 X" + std::to_string(line * 10) + " Y" + std::to_string(line * 10) + " F3000\n";
-    gcode += "M117 Ready";
-    w->form.startGcodeTextInput->setText(gcode);
     w->form.endGcodeTextInput->setText("M84");
-    w->invalidate();
-    p.run(200);
+    p.run();
     auto* field = w->form.startGcodeTextInput;
+    // Typed line by line, as the user writes it.
+    clickIn(p, field);
+    ASSERT_EQ(keyboardFocus(), field);
+    for (int line = 1; line <= 20; ++line) {
+        sui::testkit::pushText(*w, "G1 X" + std::to_string(line * 10) + " Y" + std::to_string(line * 10) + " F3000");
+        sui::testkit::pushKey(*w, SDLK_RETURN);
+    }
+    sui::testkit::pushText(*w, "M117 Ready");
+    p.run(200);
+    ASSERT_EQ(std::count(field->getText().begin(), field->getText().end(), '\n'), 20);
     auto* box = dynamic_cast<sui::Container*>(field->parent);
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->scrollableY);
