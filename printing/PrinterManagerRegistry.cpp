@@ -1,13 +1,10 @@
 #include "printing/PrinterManager.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <random>
 
 #include <SDL_log.h>
-#include <unistd.h>
 
 #include "core/futils.h"
 
@@ -109,17 +106,11 @@ void PrinterManager::forgetRememberedSelection(const std::string& key)
         // An agent printer of that key reported later is not taken for the user's choice.
         m_rememberedSelection = selected == kPlaceholderKey ? std::string() : selected;
     }
-    // The next start opens on the printer now selected, or on none in particular when that is
-    // the placeholder; never on the printer that was removed.
-    const std::string path = selectedPrinterPath();
-    if (selected == kPlaceholderKey) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            SDL_Log("The chosen printer could not be forgotten in %s: %s", path.c_str(), std::strerror(errno));
-        return;
-    }
-    std::string text = selected;
-    if (!futils::saveFileString(path.c_str(), text))
-        SDL_Log("The chosen printer could not be written to %s", path.c_str());
+    // The next start opens on the printer now selected, or on none in particular (an empty
+    // choice) when that is the placeholder; never on the printer that was removed.
+    std::string text = selected == kPlaceholderKey ? std::string() : selected;
+    if (!futils::saveFileString(selectedPrinterPath().c_str(), text))
+        SDL_Log("The chosen printer could not be written to %s", selectedPrinterPath().c_str());
 }
 
 void PrinterManager::noteListChange()
