@@ -1,14 +1,17 @@
 #include "panels/CustomPrinterForm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/NumberText.h"
 #include "panels/ChildLookup.h"
 #include "sui/Engine.h"
+#include "sui/Keys.h"
 #include "sui/Lang.h"
 #include "sui/MultiStateButton.h"
 #include "sui/SelectionList.h"
+#include "sui/TextField.h"
 #include "sui/TextLabel.h"
 
 namespace {
@@ -22,6 +25,17 @@ void setOn(sui::MultiStateButton* button, bool on)
 {
     if (button)
         button->setState(on ? 1u : 0u);
+}
+
+// Drawn in the window, with room, and taking the pointer: a field the user could click.
+bool reachable(const sui::Widget* field)
+{
+    if (!field || !field->touchEnabled)
+        return false;
+    for (const sui::Widget* w = field; w; w = w->parent)
+        if (!w->isDrawn() || w->size.x <= 0 || w->size.y <= 0)
+            return false;
+    return true;
 }
 
 void setText(sui::TextLabel* field, const std::string& text)
@@ -48,6 +62,62 @@ void CustomPrinterForm::find(const sui::Widget* form)
     addWipe = panels::at<sui::MultiStateButton>(leftSide, { "addonsBoxes", "addWipe" });
     startGcodeTextInput = panels::at<sui::TextLabel>(rightSide, { "startGcodeTextInput", "scrollContainer", "GcodeTextInput" });
     endGcodeTextInput = panels::at<sui::TextLabel>(rightSide, { "endGcodeTextInput", "scrollContainer", "GcodeTextInput" });
+    // A Tab is never typed into the form: it goes to the next field, as in the print settings.
+    for (sui::TextLabel* field : tabOrder())
+        field->addListener(sui::EventCode::KeyDown, &CustomPrinterForm::onFieldKeyDown, this);
+    // A G-code field grows with its lines inside its scrolling box: each edit lays the window out
+    // again, so that no line is drawn past the field's border.
+    for (sui::TextLabel* field : { startGcodeTextInput, endGcodeTextInput })
+        if (field)
+            field->addListener(sui::EventCode::TextChanged, &CustomPrinterForm::onGcodeEdited, nullptr);
+}
+
+void CustomPrinterForm::onGcodeEdited(sui::Event& event)
+{
+    sui::Engine::requestUpdate(event.source);
+}
+
+std::vector<sui::TextLabel*> CustomPrinterForm::tabOrder() const
+{
+    std::vector<sui::TextLabel*> fields;
+    for (sui::TextLabel* field : { printerNameTextInput, widthTextInput, heightTextInput, depthTextInput,
+                                   startGcodeTextInput, endGcodeTextInput })
+        if (field)
+            fields.push_back(field);
+    return fields;
+}
+
+bool CustomPrinterForm::moveFocus(const sui::Widget* from, bool backwards)
+{
+    const std::vector<sui::TextLabel*> fields = tabOrder();
+    const auto at = std::find(fields.begin(), fields.end(), from);
+    if (at == fields.end())
+        return false;
+    const size_t count = fields.size();
+    size_t index = size_t(at - fields.begin());
+    for (size_t step = 1; step < count; ++step) {
+        index = backwards ? (index + count - 1) % count : (index + 1) % count;
+        if (reachable(fields[index])) {
+            sui::engine().setKeyboardFocus(fields[index]->shared_from_this());
+            if (auto* text = dynamic_cast<sui::TextField*>(fields[index]))
+                text->selectAll();
+            sui::Engine::requestUpdate();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CustomPrinterForm::onFieldKeyDown(sui::Event& event)
+{
+    auto* self = static_cast<CustomPrinterForm*>(event.data);
+    auto& key = static_cast<sui::KeyboardEvent&>(event);
+    const uint16_t mods = key.modifiers & sui::keys::ModMask;
+    if (!self || key.key != sui::keys::Tab || (mods & sui::keys::ModCtrlAltGui) != 0)
+        return;
+    // Taken whether or not another field could take the focus: a Tab is never typed.
+    key.cancel = true;
+    self->moveFocus(event.source, mods != 0);
 }
 
 std::string CustomPrinterForm::textOf(const sui::TextLabel* field)

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printing/PSAPrinter.h"
+#include "sui/Event.h"
 
 namespace sui {
 class Container;
@@ -54,6 +56,18 @@ public:
     void selectShape(int shape);
 
     static std::string textOf(const sui::TextLabel* field);
+
+    // The fields in the order Tab goes through them: name, width, depth, height, start and end
+    // G-code (the order the form shows them in, down the left side, then down the right).
+    std::vector<sui::TextLabel*> tabOrder() const;
+    // Moves the keyboard focus from `from` to the next field the user could click (the previous
+    // one when `backwards`), its text selected so that typing replaces it; false when `from` is
+    // not one of the form's fields.
+    bool moveFocus(const sui::Widget* from, bool backwards);
+    // Tab and Shift+Tab in a field of the form.
+    static void onFieldKeyDown(sui::Event& event);
+    // A G-code field's text changed: the window is laid out again for its new height.
+    static void onGcodeEdited(sui::Event& event);
 
     sui::Container* leftSide { nullptr };
     sui::Container* rightSide { nullptr };

@@ -5,6 +5,7 @@
 #include "panels/ChildLookup.h"
 #include "panels/PreferencesDialog.h"
 #include "panels/PressRelease.h"
+#include "panels/PrinterRemoval.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 #include "sui/PagesContainer.h"
@@ -140,9 +141,11 @@ void PreferencesDialog::onPrinterRemoveButtonTouchEnd(sui::Event& event)
     const std::string key = selectedName(window->printerList);
     if (key.empty())
         return;
-    // The printing service keeps its last printer and moves its selection off a removed one.
+    // Asked first; the printing service keeps its last printer and moves its selection off a
+    // removed one.
     PrinterManager& printers = window->designScreen->printerManager;
-    printers.removePrinter(key);
+    if (!panels::removePrinterAsked(printers, key))
+        return;
     window->refreshPrinterList();
     if (window->printerList)
         window->printerList->selectItem(printers.getSelectedPrinterKey().c_str(), false);

@@ -322,7 +322,7 @@ void PrinterManager::mergePrinter(const std::string& id, const rapidjson::Value&
     if (m_printers.find(key) == m_printers.end()) {
         m_newestAgentPrinterKey = key;
         m_printers[key] = getEmptyTemplate("Kovo", id);
-        listChangeStamp = std::time(nullptr);
+        noteListChange();
     }
     PSAPrinter& record = m_printers[key];
     m_statusPoll[key] = pollNumber;

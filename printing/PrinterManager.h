@@ -55,7 +55,10 @@ public:
     // is then left out of the registry (a record it replaced stays).
     std::string addCustPrinter(PSAPrinter record);
     std::string addPrinter(PSAPrinter record);
-    void removePrinter(const std::string& key);
+    // False when the printer stays: the last printer, an unknown key, or a custom printer the
+    // printer store could not be written without. A removed printer that was the remembered
+    // choice is no longer remembered.
+    bool removePrinter(const std::string& key);
     bool hasPrinter(const std::string& key);
     PSAPrinter getPrinter(const std::string& key);
     PSAPrinter getCurrentSelectedPrinter();
@@ -167,6 +170,9 @@ public:
     std::atomic<bool> pollEnabled { true };
     std::atomic<std::time_t> statusStamp { 0 };
     std::atomic<std::time_t> listChangeStamp { 0 };
+    // Moves the list stamp on: to the time now, and past its last value when the list changed
+    // twice within a second, so that a panel that read it sees every change.
+    void noteListChange();
     std::time_t nextAgentCheck = 0;
     std::time_t lastAgentLaunch = 0;
     std::atomic<std::time_t> lastStatusReply { 0 };
@@ -226,6 +232,8 @@ private:
     void reapAgent();
     void endHungAgent();
     void keepUnreadableStore();
+    // The remembered choice moves off a removed printer to the printer now selected.
+    void forgetRememberedSelection(const std::string& key);
 
     std::string m_selectedPrinterKey { kPlaceholderKey };
     std::vector<std::shared_ptr<PSAPrintJob>> m_jobs;

@@ -1,9 +1,12 @@
 #include "printing/PrinterManager.h"
 
+#include <algorithm>
 #include <optional>
 #include <random>
 
 #include <SDL_log.h>
+
+#include "core/futils.h"
 
 PSAPrinter PrinterManager::getEmptyTemplate(const std::string&, const std::string& serial) const
 {
@@ -16,6 +19,11 @@ std::string PrinterManager::insertPrinter(PSAPrinter record, std::int32_t availa
 {
     std::string key = record.key();
     record.availability = availability;
+    // Nothing drives a custom printer: it stands as the store gives it back at the next start,
+    // disconnected, never with an empty status that would leave its card offering the agent's
+    // controls.
+    if (availability == PSAPrinter::kCustomPrinter)
+        record.printerstatus = "disconnected";
     std::optional<PSAPrinter> previous;
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
@@ -39,7 +47,7 @@ std::string PrinterManager::insertPrinter(PSAPrinter record, std::int32_t availa
                 m_printerStorePath.c_str());
         return "";
     }
-    listChangeStamp = std::time(nullptr);
+    noteListChange();
     return key;
 }
 
@@ -53,14 +61,18 @@ std::string PrinterManager::addPrinter(PSAPrinter record)
     return insertPrinter(std::move(record), PSAPrinter::kAgentPrinter);
 }
 
-void PrinterManager::removePrinter(const std::string& key)
+bool PrinterManager::removePrinter(const std::string& key)
 {
+    PSAPrinter removed;
+    const std::string selectedBefore = getSelectedPrinterKey();
     {
         std::lock_guard<std::recursive_mutex> lock(m_printerLock);
         // The last printer is never removed: the panels always need one to show.
-        if (m_printers.size() < 2)
-            return;
-        m_printers.erase(key);
+        auto it = m_printers.find(key);
+        if (m_printers.size() < 2 || it == m_printers.end())
+            return false;
+        removed = it->second;
+        m_printers.erase(it);
         if (key == m_selectedPrinterKey) {
             if (m_printers.count(m_newestAgentPrinterKey))
                 m_selectedPrinterKey = m_newestAgentPrinterKey;
@@ -68,8 +80,46 @@ void PrinterManager::removePrinter(const std::string& key)
                 m_selectedPrinterKey = m_printers.begin()->first;
         }
     }
-    savePrinterStore();
-    listChangeStamp = std::time(nullptr);
+    if (!savePrinterStore() && removed.availability == PSAPrinter::kCustomPrinter) {
+        // The store still holds the printer: removed only here, it would be back at the next
+        // start. It stays, selected as it was, and the caller tells the user.
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        m_printers[key] = removed;
+        m_selectedPrinterKey = selectedBefore;
+        SDL_Log("The printer %s is not removed: the printer store %s could not be written", key.c_str(),
+                m_printerStorePath.c_str());
+        return false;
+    }
+    forgetRememberedSelection(key);
+    noteListChange();
+    return true;
+}
+
+void PrinterManager::forgetRememberedSelection(const std::string& key)
+{
+    std::string selected;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_printerLock);
+        if (key != m_rememberedSelection)
+            return;
+        selected = m_selectedPrinterKey;
+        // An agent printer of that key reported later is not taken for the user's choice.
+        m_rememberedSelection = selected == kPlaceholderKey ? std::string() : selected;
+    }
+    // The next start opens on the printer now selected, or on none in particular (an empty
+    // choice) when that is the placeholder; never on the printer that was removed.
+    std::string text = selected == kPlaceholderKey ? std::string() : selected;
+    if (!futils::saveFileString(selectedPrinterPath().c_str(), text))
+        SDL_Log("The chosen printer could not be written to %s", selectedPrinterPath().c_str());
+}
+
+void PrinterManager::noteListChange()
+{
+    std::time_t last = listChangeStamp.load();
+    std::time_t next;
+    do
+        next = std::max(std::time(nullptr), last + 1);
+    while (!listChangeStamp.compare_exchange_weak(last, next));
 }
 
 bool PrinterManager::hasPrinter(const std::string& key)

@@ -4,6 +4,7 @@
 
 #include "app/DesignScreen.h"
 #include "graphics/AlertSink.h"
+#include "panels/PrinterRemoval.h"
 #include "panels/SlicingBarDialog.h"
 #include "printing/PrinterManager.h"
 #include "printui/PrintBedLayoutPanel.h"
@@ -137,7 +138,8 @@ void PrintPanelPrinterActions::onPrinterRemove(PrinterWidgetEvent& event)
     if (!h.screen)
         return;
     PrinterManager& printers = h.screen->printerManager;
-    printers.removePrinter(event.printerKey);
+    if (!panels::removePrinterAsked(printers, event.printerKey))
+        return;
     if (h.list && printers.getSelectedPrinterKey() != h.list->getSelectedPrinterName()) {
         refresh();
         if (h.selectedPrinterChanged)

@@ -131,6 +131,13 @@ void PrinterInfoList::addPrinterWidget(std::string key, int index)
         printersContainer->addChild(card);
     else
         printersContainer->addChildAt(card, static_cast<unsigned>(index));
+    // A new card shows its printer's status at once: left as the template is, it offered every
+    // control of a ready printer until the next status refresh, to a printer nothing drives.
+    // Its first look is no print that just ended: a printer found printing still shows Pause and
+    // Stop at once, as a new card does.
+    const int printingUpdates = card->printingUpdateCounter;
+    updateCard(*card);
+    card->printingUpdateCounter = printingUpdates;
 }
 
 void PrinterInfoList::refreshStatus()

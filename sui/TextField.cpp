@@ -759,6 +759,9 @@ bool TextField::readProperties(SuiReader& reader)
 {
     TextLabel::readProperties(reader);
     reader.readSpaces(padding, "padding");
+    // A field that grows with its text (a multi-line one) keeps at least this room.
+    reader.readAndResolveLenght(minWidth, "minWidth");
+    reader.readAndResolveLenght(minHeight, "minHeight");
     if (reader.readString(hint, "hint")) {
         hintText = hint;
         Engine::translate(hintText, hint);

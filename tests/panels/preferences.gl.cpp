@@ -699,3 +699,133 @@ TEST(panels_preferences, TheMainWindowWaitsDimmedBehindTheWindowHoweverItCloses)
         }
     }
 }
+
+namespace {
+
+// A click in the middle of a widget of the preferences window, as the user points at it.
+void clickIn(Preferences& p, const sui::Widget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    const int x = static_cast<int>(widget->screenPos.x + widget->size.x / 2);
+    const int y = static_cast<int>(widget->screenPos.y + widget->size.y / 2);
+    sui::testkit::pushMotion(*p.window, x, y);
+    p.run(34);
+    sui::testkit::click(p.fixture, *p.window, x, y);
+    p.run(60);
+}
+
+sui::Widget* keyboardFocus() { return sui::engine().getKeyboardFocus().get(); }
+
+}  // namespace
+
+// Tab and Shift+Tab go through the fields of the custom-printer form in the order it shows them,
+// round from the last to the first, each field's text chosen so that typing replaces it; what is
+// stored is what the form shows. Tab moved nothing before: the next number went into the field
+// already typed in, and the printer was stored with the depth never typed.
+TEST(panels_preferences, TabGoesThroughThePrinterFormAndTheStoredPrinterIsWhatItShows)
+{
+    Preferences p;
+    PreferencesDialog* w = p.window;
+    ASSERT_NE(w, nullptr);
+    PrinterManager& printers = p.screen->printerManager;
+    p.open(true);
+    sui::testkit::pushFocusGained(*w);
+    p.click(w->printerAddButton);
+    p.choose(w->preDefList, "Round 180");
+    p.act(w->pickerAddButton.get());
+    p.run();
+    CustomPrinterForm& form = w->form;
+    ASSERT_STREQ(form.shapeSelect->getSelectItemName(), "circleButton");
+
+    clickIn(p, form.printerNameTextInput);
+    ASSERT_EQ(keyboardFocus(), form.printerNameTextInput) << "a click gives the field the keyboard";
+    sui::testkit::pushKey(*w, SDLK_a, KMOD_LCTRL);
+    sui::testkit::pushText(*w, "Desk round");
+    p.run(40);
+
+    struct Step {
+        const char* what;
+        uint16_t mod;
+        sui::TextLabel* focused;
+        const char* typed;  // typed once the focus is there (null: nothing)
+    };
+    const Step steps[] = {
+        { "name to width", 0, form.widthTextInput, "100" },
+        { "width to depth", 0, form.heightTextInput, "100" },
+        { "depth to height", 0, form.depthTextInput, "150" },
+        { "height to the start G-code", 0, form.startGcodeTextInput, "G28" },
+        { "to the end G-code", 0, form.endGcodeTextInput, "M84" },
+        { "from the last round to the name", 0, form.printerNameTextInput, nullptr },
+        { "back from the first round to the last", KMOD_LSHIFT, form.endGcodeTextInput, nullptr },
+        { "back to the start G-code", KMOD_RSHIFT, form.startGcodeTextInput, nullptr },
+        { "back to the height", KMOD_LSHIFT, form.depthTextInput, nullptr },
+        { "back to the depth", KMOD_LSHIFT, form.heightTextInput, "120" },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        sui::testkit::pushKey(*w, SDLK_TAB, s.mod);
+        p.run(40);
+        EXPECT_EQ(keyboardFocus(), s.focused);
+        if (s.typed) {
+            sui::testkit::pushText(*w, s.typed);
+            p.run(40);
+            EXPECT_EQ(s.focused->getText(), s.typed) << "the typing replaced the field's whole text";
+        }
+    }
+    EXPECT_EQ(form.printerNameTextInput->getText(), "Desk round");
+    EXPECT_EQ(form.widthTextInput->getText(), "100");
+    EXPECT_TRUE(p.shot("form_tabbed.png"));
+
+    p.act(w->formAddButton.get());
+    EXPECT_TRUE(p.messages().empty());
+    ASSERT_TRUE(printers.hasPrinter("Desk round-?"));
+    const PSAPrinter stored = printers.getPrinter("Desk round-?");
+    EXPECT_EQ(stored.bedShape, 1);
+    EXPECT_FLOAT_EQ(stored.bedX, 100.0f);
+    EXPECT_FLOAT_EQ(stored.bedY, 120.0f);
+    EXPECT_FLOAT_EQ(stored.bedZ, 150.0f);
+    EXPECT_EQ(stored.myStartGcode, "G28");
+    EXPECT_EQ(stored.myEndGcode, "M84");
+}
+
+// A start G-code longer than its box stays inside the box: the box scrolls, and nothing of the
+// text is drawn below it across its border.
+TEST(panels_preferences, ALongStartGcodeStaysInsideItsBox)
+{
+    Preferences p;
+    PreferencesDialog* w = p.window;
+    ASSERT_NE(w, nullptr);
+    p.open(true);
+    sui::testkit::pushFocusGained(*w);
+    p.click(w->printerAddButton);
+    p.act(w->pickerAddButton.get());
+    w->form.endGcodeTextInput->setText("M84");
+    p.run();
+    auto* field = w->form.startGcodeTextInput;
+    // Typed line by line, as the user writes it.
+    clickIn(p, field);
+    ASSERT_EQ(keyboardFocus(), field);
+    for (int line = 1; line <= 20; ++line) {
+        sui::testkit::pushText(*w, "G1 X" + std::to_string(line * 10) + " Y" + std::to_string(line * 10) + " F3000");
+        sui::testkit::pushKey(*w, SDLK_RETURN);
+    }
+    sui::testkit::pushText(*w, "M117 Ready");
+    p.run(200);
+    ASSERT_EQ(std::count(field->getText().begin(), field->getText().end(), '\n'), 20);
+    auto* box = dynamic_cast<sui::Container*>(field->parent);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->scrollableY);
+    // The field holds all its lines: its own bottom (the border) is below the last one.
+    std::string shown = field->getText();
+    sui::Font* font = field->getFont();
+    ASSERT_NE(font, nullptr);
+    const float textHeight = font->calculateSize(shown, field->getFontSize(), CIwFVec2(field->size.x, 100000.0f), 0).y;
+    EXPECT_GE(field->size.y + 1.0f, textHeight) << "the text runs out of its field";
+    // The field reaches past the box that shows it, which scrolls to the rest.
+    EXPECT_GT(field->size.y, box->size.y);
+    // The end G-code's box stands below, whole.
+    auto* endBox = dynamic_cast<sui::Container*>(w->form.endGcodeTextInput->parent);
+    ASSERT_NE(endBox, nullptr);
+    EXPECT_LE(box->screenPos.y + box->size.y, endBox->screenPos.y);
+    EXPECT_TRUE(p.shot("form_long_gcode.png"));
+}

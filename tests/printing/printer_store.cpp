@@ -6,6 +6,7 @@
 #include "printing/PrinterManager.h"
 #include "tests/printing/AgentHarness.h"
 #include "tests/printing/SliceFixtures.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -240,4 +241,42 @@ TEST_F(printing_printer_store, theChosenPrinterIsWrittenWhenChosenAndComesBackIn
     again.setSelectedPrinterKey("Box-7");
     again.mergeStatusReply(reply);
     EXPECT_EQ(again.getSelectedPrinterKey(), "Box-7");
+}
+
+// A removal the printer store cannot take leaves the printer where it was, chosen as it was: a
+// printer removed only in memory came back at the next start. A removed printer that was the
+// remembered choice is no longer remembered, so the next start does not look for it.
+TEST_F(printing_printer_store, aRemovalTheStoreCannotTakeKeepsThePrinterAndARemovedChoiceIsForgotten)
+{
+    const std::string box = "Box-?";
+    const std::string desk = "Desk-?";
+    {
+        PrinterManager manager;
+        manager.pollEnabled = false;
+        ASSERT_EQ(manager.addCustPrinter(PSAPrinter("", "Box", true, { 200, 200, 180 }, true, 0, "", "", false)), box);
+        ASSERT_EQ(manager.addCustPrinter(PSAPrinter("", "Desk", false, { 150, 150, 150 }, false, 1, "", "", false)), desk);
+        manager.setSelectedPrinterKey(desk);
+        ASSERT_EQ(t3dtest::TempDir::read(manager.selectedPrinterPath()), desk);
+        const std::string stored = readStore();
+        {
+            t3dtest::FileSizeLimit full(64);
+            EXPECT_FALSE(manager.removePrinter(desk));
+        }
+        EXPECT_TRUE(manager.hasPrinter(desk));
+        EXPECT_EQ(manager.getSelectedPrinterKey(), desk);
+        EXPECT_EQ(readStore(), stored);
+        EXPECT_EQ(t3dtest::TempDir::read(manager.selectedPrinterPath()), desk);
+
+        EXPECT_TRUE(manager.removePrinter(desk));
+        EXPECT_FALSE(manager.hasPrinter(desk));
+        EXPECT_NE(manager.getSelectedPrinterKey(), desk);
+        EXPECT_EQ(readStore().find("Desk"), std::string::npos);
+        EXPECT_NE(t3dtest::TempDir::read(manager.selectedPrinterPath()), desk) << "the choice names the removed printer";
+    }
+    PrinterManager next;
+    next.pollEnabled = false;
+    EXPECT_FALSE(next.hasPrinter(desk));
+    EXPECT_TRUE(next.hasPrinter(box));
+    EXPECT_NE(next.getSelectedPrinterKey(), desk);
+    EXPECT_NE(t3dtest::TempDir::read(next.selectedPrinterPath()), desk);
 }

@@ -824,3 +824,51 @@ TEST_F(PrinterCards, everyTextOfTheCardFollowsALanguageChange)
         ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/language-" + code + ".png"));
     }
 }
+
+// While a print runs, the card's status (the word and the time left) fits its box in every
+// language, however wide the temperature beside it: a status that needs two lines gets them in
+// the card's header, and nothing of it is drawn over the job's picture below. In Spanish the time
+// left used to be drawn under the picture from 38 °C on.
+TEST_F(PrinterCards, aPrintingStatusFitsItsBoxInEveryLanguage)
+{
+    ASSERT_TRUE(list);
+    // The room the print panel gives its cards.
+    kit.place(list, 288.0f);
+    PrinterWidget* card = cardOn(R"("printerstatus":"printing","extruder0temp":38.0)");
+    ASSERT_TRUE(card && card->printerStatusText && card->header);
+    card->estimatedPrintTime = 3725.0;
+    card->setStartTime(nowMillis());
+
+    const Lang* lang = sui::Engine::language();
+    ASSERT_TRUE(lang);
+    std::vector<std::string> codes = lang->getLanguages();
+    ASSERT_EQ(codes.size(), 8u);
+    codes.push_back("en");
+    for (const std::string& code : codes) {
+        for (const char* temperature : { "38.0", "205.0" }) {
+            SCOPED_TRACE(code + " at " + temperature);
+            sui::engine().changeLanguageAndFont(code.c_str(), false);
+            agentSays("KV0001", std::string(R"("printerstatus":"printing","extruder0temp":)") + temperature);
+            list->refreshStatus();
+            kit.window->invalidate();
+            kit.run(100);
+            TextLabel* status = card->printerStatusText;
+            std::string text = status->getText();
+            ASSERT_NE(text.find(':'), std::string::npos) << "the time left is shown: " << text;
+            ASSERT_TRUE(status->getFont());
+            const float needed = status->getFont()->calculateSize(text, status->getFontSize(), CIwFVec2(status->size.x, 100000.0f), 0).y;
+            EXPECT_LE(needed, status->size.y + 0.5f) << "\"" << text << "\" needs " << needed << " but has " << status->size.y;
+            const float statusBottom = status->screenPos.y + status->size.y;
+            const float headerBottom = card->header->screenPos.y + card->header->size.y;
+            EXPECT_LE(statusBottom, headerBottom + 0.5f) << "the status leaves the card's header";
+            const Widget* picture = card->printerJobPreviewContainer.get();
+            ASSERT_TRUE(picture && picture->isReallyVisible());
+            EXPECT_LE(statusBottom, picture->screenPos.y) << "the status runs over the job's picture";
+            // The temperature keeps its whole text beside it.
+            const float temperatureRight = card->printerTemperatureText->screenPos.x + card->printerTemperatureText->size.x;
+            EXPECT_LE(status->screenPos.x + status->size.x, card->printerTemperatureText->screenPos.x + 0.5f);
+            EXPECT_LE(temperatureRight, card->screenPos.x + card->size.x);
+        }
+        ASSERT_TRUE(sui::testkit::screenshot(*kit.window, sui::testkit::outputDir("printui_printercards") + "/printing-" + code + ".png"));
+    }
+}
