@@ -352,7 +352,7 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
 // it their lines, hashing what it writes, then syncs them, writes "state" and switches the
 // pointer: every wait on the disk (a write held back while the disk catches up, the syncs) and
 // the hashing of the text happen there. An index at sync linked from the last set has no file
-// here.
+// here. Without files (-1) it only hashes: a merge request's index hash is made so.
 class CloudLibrary::SetFilesWriter {
 public:
     // What "state" holds once the hashes of the two files written are known.
@@ -433,6 +433,18 @@ public:
     }
     // The hash of the text handed for the file, once the commit's result is ready.
     const std::string& hash(int file) const { return hashes[file]; }
+    // Whether every text handed has been hashed (and written).
+    bool idle() const
+    {
+        std::lock_guard lock(mutex);
+        return queue.empty() && !busy;
+    }
+    // The hash of the text handed for the file so far, once idle; without a commit.
+    std::string finishHash(int file)
+    {
+        std::lock_guard lock(mutex);
+        return digests[file]->finish();
+    }
 
 private:
     struct Lines {
@@ -453,21 +465,23 @@ private:
                 next = std::move(queue.front());
                 queue.pop_front();
                 queuedBytes -= next.text.size();
+                busy = true;
             }
             const int descriptor = files[next.file];
             if (next.restart) {
                 digests[next.file] = std::make_unique<CloudUtils::HexSha1Builder>();
-                ok = ok && ::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0;
+                ok = ok && (descriptor < 0 || (::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0));
             }
             // The text is hashed even when it cannot be written: the library's hashes follow its
             // indexes whether or not the set is saved.
             digests[next.file]->add(next.text);
-            if (ok && !writeAll(descriptor, next.text)) {
+            if (ok && descriptor >= 0 && !writeAll(descriptor, next.text)) {
                 SDL_Log("Cannot write the library's new set: %d", errno);
                 ok = false;
             }
             next.text.clear();
             std::lock_guard lock(mutex);
+            busy = false;
             if (spare.size() < kSpareTexts && next.text.capacity() >= kHandedBytes)
                 spare.push_back(std::move(next.text));
         }
@@ -501,6 +515,8 @@ private:
     std::condition_variable wake;
     std::deque<Lines> queue;
     size_t queuedBytes { 0 };
+    // A text taken from the queue is being hashed and written.
+    bool busy { false };
     static constexpr size_t kSpareTexts = 4;
     std::vector<std::string> spare;
     bool stopping { false };
@@ -538,6 +554,9 @@ struct CloudLibrary::SyncApply {
     std::string name;
     std::string path;
     std::unique_ptr<SetFilesWriter> writer;
+    // The hasher of the merge request's index lines, and whether they were all handed to it.
+    std::unique_ptr<SetFilesWriter> hasher;
+    bool requestLinesHanded { false };
     bool atSyncLinked { false };
     // The index at sync holds the working index's very sets: its file is a second name of the
     // new index file, written once.
@@ -701,13 +720,14 @@ bool CloudLibrary::StepSyncApply(bool wait)
     SyncApply& work = *syncApply;
     work.waited = false;
     const size_t chunk = std::max<size_t>(syncApplyChunk, 1);
-    // A writer far behind is waited for a turn rather than given more lines.
-    const auto writerBehind = [&] {
-        if (wait || !work.writer || work.writer->queued() < kWriterBacklog)
+    // A writer (or hasher) far behind is waited for a turn rather than given more lines.
+    const auto behind = [&](const std::unique_ptr<SetFilesWriter>& thread) {
+        if (wait || !thread || thread->queued() < kWriterBacklog)
             return false;
         work.waited = true;
         return true;
     };
+    const auto writerBehind = [&] { return behind(work.writer); };
     // Lines go to the writer, which hashes them, a few hundred kilobytes at a time (the last
     // ones of a file at once); without one they are hashed here.
     const auto hand = [&](int file, bool last) {
@@ -728,6 +748,8 @@ bool CloudLibrary::StepSyncApply(bool wait)
             return false;
         localDiff.clear();
         work.nextId.clear();
+        work.hasher.reset();
+        work.lines.clear();
         work.phase = SyncApply::LocalDiff;
         work.indexRevision = index.Revision();
         work.atSyncRevision = indexAtSync.Revision();
@@ -739,20 +761,34 @@ bool CloudLibrary::StepSyncApply(bool wait)
             return false;
         if (!CloudIndex::ComputeDiffPart(indexAtSync, index, localDiff, work.nextId, chunk))
             return false;
-        work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+        // The lines are hashed on a thread of their own, as a set's writer hashes them.
+        work.hasher = std::make_unique<SetFilesWriter>(-1, -1);
+        work.lines = work.hasher->spareText();
+        work.requestLinesHanded = false;
         work.firstLine = true;
         work.phase = SyncApply::RequestHash;
         return false;
     case SyncApply::RequestHash: {
-        if (requestRestarted())
+        if (requestRestarted() || behind(work.hasher))
             return false;
-        const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, true);
-        work.digest->add(work.lines);
-        work.lines.clear();
-        if (!done)
+        if (!work.requestLinesHanded) {
+            const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, true);
+            if (done || work.lines.size() >= SetFilesWriter::kHandedBytes) {
+                work.hasher->add(0, std::move(work.lines));
+                work.lines = work.hasher->spareText();
+            }
+            work.requestLinesHanded = done;
+            if (!done)
+                return false;
+        }
+        if (!work.hasher->idle()) {
+            work.waited = true;
             return false;
+        }
+        const std::string hash = work.hasher->finishHash(0);
+        work.hasher.reset();
         hasLocalChanges = !localDiff.empty();
-        CloudLibraryStates::syncing.PostRequest(*this, work.digest->finish());
+        CloudLibraryStates::syncing.PostRequest(*this, hash);
         return true;
     }
     case SyncApply::IndexChanges:
