@@ -25,6 +25,8 @@
 //                      the turns run back to back as the application runs them while the work
 //                      lasts, a turn that finds the work waiting for the writer followed by the
 //                      application's short wait
+//   SignInChangedElsewhereInParts the same when the merge's reply brings a folder another
+//                      computer added
 //   SignInAgreedInParts the same when the first-form exchange finds both sides agreeing: the
 //                      first sync's index at sync made from the working index, and its set written
 //   SignInSyncOneStep  the same work in one main-thread step per road, as the sign-in did it
@@ -471,9 +473,11 @@ void syncTurns(CloudLibrary& library, const auto& timed)
     }
 }
 
-void SignInSyncInParts(benchmark::State& state)
+// The sign-in with its merge; `elsewhere` makes the merge's reply bring a folder another computer
+// added, else nothing changed elsewhere.
+void signInWithMerge(benchmark::State& state, bool elsewhere)
 {
-    measureSync(state, [](CloudLibrary& library, const auto& timed) {
+    measureSync(state, [elsewhere](CloudLibrary& library, const auto& timed) {
         takeFirstFormReply(library);
         timed([&] { library.BeginSyncApply(true); });
         syncTurns(library, timed);
@@ -481,14 +485,30 @@ void SignInSyncInParts(benchmark::State& state)
         // on the request worker, unseen).
         timed([&] { library.BeginSyncRequest(); });
         syncTurns(library, timed);
-        // The merge's reply: nothing changed elsewhere.
+        // The merge's reply.
         library.remoteDiff.clear();
-        library.hasRemoteChanges = false;
+        if (elsewhere) {
+            auto* top = static_cast<CloudFolderEntry*>(
+                library.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+            library.remoteDiff.additions.push_back(top->CreateFolderChildEntry("Made elsewhere"));
+        }
+        library.hasRemoteChanges = elsewhere;
         timed([&] { library.BeginSyncApply(false); });
         syncTurns(library, timed);
     });
 }
+
+void SignInSyncInParts(benchmark::State& state)
+{
+    signInWithMerge(state, false);
+}
 BENCHMARK(SignInSyncInParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SignInChangedElsewhereInParts(benchmark::State& state)
+{
+    signInWithMerge(state, true);
+}
+BENCHMARK(SignInChangedElsewhereInParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void SignInAgreedInParts(benchmark::State& state)
 {

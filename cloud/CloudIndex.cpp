@@ -1126,6 +1126,24 @@ bool CloudIndex::ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t c
     return true;
 }
 
+bool CloudIndex::ApplyDiffPartWith(CloudIndex& follower, CloudDiff& diff, DiffProgress& progress, size_t count)
+{
+    if (&follower == this || follower.sets != sets)
+        return ApplyDiffPart(diff, progress, count);
+    // The follower lets go of the sets while they change, so that they are changed where they
+    // are; then it takes them again as a copy of this index does.
+    follower.sets.reset();
+    bool done = false;
+    try {
+        done = ApplyDiffPart(diff, progress, count);
+    } catch (...) {
+        follower = *this;
+        throw;
+    }
+    follower = *this;
+    return done;
+}
+
 bool CloudIndex::AppendLines(std::string& out, std::string& nextId, bool& first, size_t count, bool skipLocal) const
 {
     const IdSet& byId = sets->byId;

@@ -86,6 +86,10 @@ public:
     // Applies up to `count` more changes of the diff, in the order ApplyDiff applies them all;
     // true once none is left.
     bool ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t count);
+    // The same for this index and `follower`, which holds this index's very sets: the changes are
+    // made once, in those sets, and both hold them afterwards. No copy of the sets is made for
+    // the follower's sake (a million-entry pair takes a long moment and a hundred megabytes).
+    bool ApplyDiffPartWith(CloudIndex& follower, CloudDiff& diff, DiffProgress& progress, size_t count);
     // InitWithNonLocalEntries a part at a time: `nextId` is where the copy goes on (empty
     // before the first part), `started` false before it. The source may change between the
     // parts: each part goes on after the last id copied. True once the source's end is reached.

@@ -543,6 +543,10 @@ struct CloudLibrary::SyncApply {
     // The work makes a merge request ready instead of applying a reply.
     bool request { false };
     CloudIndex::DiffProgress progress;
+    // The index at sync takes the remote changes apart from the working index, from where
+    // `atSyncProgress` says (both took those before it together).
+    bool atSyncApart { false };
+    CloudIndex::DiffProgress atSyncProgress;
     std::string copyFrom;
     bool copyStarted { false };
     // Whether the working index was looked at for what the copy would leave out.
@@ -791,11 +795,26 @@ bool CloudLibrary::StepSyncApply(bool wait)
         CloudLibraryStates::syncing.PostRequest(*this, hash);
         return true;
     }
-    case SyncApply::IndexChanges:
-        if (!index.ApplyDiffPart(remoteDiff, work.progress, chunk))
+    case SyncApply::IndexChanges: {
+        // After a merge that sent nothing, an index at sync holding the working index's very
+        // sets takes the same changes: both take them at once, in those sets, rather than the
+        // index copying them first (a million-entry pair in one turn) and the index at sync
+        // taking each change again. Once the user's work has parted the two (an edit between two
+        // parts), each goes on by itself from where both were.
+        const bool together = !work.first && !work.atSyncApart && localDiff.empty() && indexAtSync.SharesEntriesWith(index);
+        if (!work.first && !together && !work.atSyncApart) {
+            work.atSyncApart = true;
+            work.atSyncProgress = work.progress;
+        }
+        const bool done = together ? index.ApplyDiffPartWith(indexAtSync, remoteDiff, work.progress, chunk)
+                                   : index.ApplyDiffPart(remoteDiff, work.progress, chunk);
+        if (!done)
             return false;
         work.progress = {};
-        if (!work.first) {
+        if (!work.first && !work.atSyncApart) {
+            work.atSyncChanged = work.atSyncChanged || !remoteDiff.empty();
+            work.phase = SyncApply::OpenSet;
+        } else if (!work.first) {
             work.phase = SyncApply::AtSyncLocal;
         } else if (lastSyncWasProbe) {
             // A check after an unsure merge agrees on nothing by itself.
@@ -804,13 +823,15 @@ bool CloudLibrary::StepSyncApply(bool wait)
             work.phase = !hasRemoteChanges && !hasLocalChanges ? SyncApply::AtSyncCopy : SyncApply::OpenSet;
         }
         return false;
+    }
     case SyncApply::AtSyncLocal:
     case SyncApply::AtSyncRemote: {
         CloudDiff& changes = work.phase == SyncApply::AtSyncLocal ? localDiff : remoteDiff;
         work.atSyncChanged = work.atSyncChanged || !changes.empty();
         if (!indexAtSync.ApplyDiffPart(changes, work.progress, chunk))
             return false;
-        work.progress = {};
+        // The remote changes go on from where the index at sync parted from the index.
+        work.progress = work.phase == SyncApply::AtSyncLocal ? work.atSyncProgress : CloudIndex::DiffProgress {};
         work.phase = work.phase == SyncApply::AtSyncLocal ? SyncApply::AtSyncRemote : SyncApply::OpenSet;
         return false;
     }

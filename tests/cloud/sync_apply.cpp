@@ -205,6 +205,73 @@ TEST(CloudSyncApply, partsEndAsOneStepDoes)
     }
 }
 
+// A merge that sent nothing, over an index at sync holding the working index's very sets (as a
+// set saved with both the same is read): the changes from elsewhere are made once, in those sets,
+// which both indexes still hold afterwards (no second pair of a million entries), and both end as
+// applying them in one step ends them. An edit of the user between two parts parts the two: the
+// edit stays out of the index at sync, and every change still reaches both.
+TEST(CloudSyncApply, aMergeOverSharedSetsChangesThemOnce)
+{
+    const Start s;
+    const Case cases[] = {
+        { "additions", false,
+          { s.fresh(s.gears, "444444444444444444444444444444", "Bolts"), s.fresh(s.boxes, "10000000000000000000000000000006", "f.y3d") },
+          {}, {}, nullptr },
+        { "renames and moves", false, {}, {},
+          { s.moved(s.a, s.boxes, "a2.y3d"), s.moved(s.gears, CLOUD_ID_LIBRARY, "Cogs"), s.moved(s.d, s.lids, nullptr) }, nullptr },
+        { "a folder and its children", false, { s.fresh(s.lids, "555555555555555555555555555555", "Deep") },
+          { s.line(s.boxes), s.line(s.a), s.line(s.b), s.line(s.lids), s.line(s.c) }, {}, nullptr },
+    };
+    const auto sharing = [](Cloud& root, const Start& start, const Case& c) {
+        auto library = prepared(root, start, c);
+        // The file not uploaded yet is gone; both indexes hold one pair of sets.
+        library->index.Remove(library->index.FindEntryById(CloudEntry::CreateEmptyEntry("10000000000000000000000000000005")));
+        library->indexAtSync = library->index;
+        library->indexAtSyncHash = CloudUtils::GetHexSha1(CloudIndex(library->indexAtSync).ToString(false));
+        library->localDiff.clear();
+        library->hasLocalChanges = false;
+        return library;
+    };
+    // A folder the user adds; null when it could not be added.
+    const auto late = [](CloudIndex& index) {
+        auto* top = static_cast<CloudFolderEntry*>(index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+        std::shared_ptr<CloudEntry> folder = top->CreateFolderChildEntry("Late");
+        return index.Add(folder) ? folder : nullptr;
+    };
+    for (const Case& c : cases) {
+        // 0: no edit; otherwise the turn of the edit (the first ones come between changes).
+        for (int editAt : { 0, 1, 2, 4, 8 }) {
+            SCOPED_TRACE(std::string(c.what) + ", edit at turn " + std::to_string(editAt));
+            TempDir oneStepHome;
+            TempDir partsHome;
+            SyncApplyQuietCloudMan man;
+            Cloud oneStepRoot(filesystem::path(oneStepHome.path()), man);
+            Cloud partsRoot(filesystem::path(partsHome.path()), man);
+            auto oneStep = sharing(oneStepRoot, s, c);
+            auto parts = sharing(partsRoot, s, c);
+            applyInOneStep(*oneStep, false);
+            std::shared_ptr<CloudEntry> edit;
+            applyInParts(*parts, false, [&](int turn) {
+                if (turn == editAt && parts->IsApplyingSync())
+                    edit = late(parts->index);
+            });
+            EXPECT_EQ(parts->indexAtSync.ToString(), oneStep->indexAtSync.ToString());
+            EXPECT_EQ(parts->indexAtSyncHash, oneStep->indexAtSyncHash);
+            if (!edit) {
+                EXPECT_TRUE(parts->indexAtSync.SharesEntriesWith(parts->index)) << "the sets were copied";
+                EXPECT_EQ(parts->index.ToString(false), oneStep->index.ToString(false));
+            } else {
+                EXPECT_FALSE(parts->indexAtSync.HasEntry(edit)) << "the edit reached the index at sync";
+                EXPECT_TRUE(parts->index.Remove(edit));
+                EXPECT_EQ(parts->index.ToString(false), oneStep->index.ToString(false));
+            }
+            const Reloaded reloaded(partsHome.path());
+            ASSERT_TRUE(reloaded.library->IsSignedInOnce());
+            EXPECT_EQ(reloaded.library->indexAtSync.ToString(), oneStep->indexAtSync.ToString());
+        }
+    }
+}
+
 // The user goes on working while the parts run: a folder moved at any turn (its line and its
 // file's change) is moved in the working index afterwards, and the saved set holds the working
 // index of one moment, before or after the move, never a mixture of both.
