@@ -18,17 +18,28 @@
 //   ReadLinesOnly    the same read line by line through the stream
 //   ParseLinesOnly   the same with each line parsed into an entry that is dropped at once
 // What the sign-in's sync then costs the main thread, in the same kind of process, over the
-// library just read (firstSyncDone not yet set, as the sign-in of the issue found it): the
+// library just read (firstSyncDone not yet set, as a sign-in from the saved copy finds it): the
 // first-form exchange's set written, the merge request made ready (this device's diff and the
 // index's hash), the merge's reply (nothing changed elsewhere) applied and its set written.
-//   SignInSyncInParts the library's way: each road a part per main-loop turn (kSyncApplySlice),
-//                    the turns run back to back as the application runs them while the work lasts
-//   SignInSyncOneStep the baseline: the same work in one main-thread step per road, as the
-//                    sign-in did it before (the whole index made into one string to hash it)
+//   SignInSyncInParts  the library's way: each road a part per main-loop turn (kSyncApplySlice),
+//                      the turns run back to back as the application runs them while the work
+//                      lasts, a turn that finds the work waiting for the writer followed by the
+//                      application's short wait
+//   SignInChangedElsewhereInParts the same when the merge's reply brings a folder another
+//                      computer added
+//   SignInAgreedInParts the same when the first-form exchange finds both sides agreeing: the
+//                      first sync's index at sync made from the working index, and its set written
+//   SignInSyncOneStep  the same work in one main-thread step per road, as the sign-in did it
+//                      before (the whole index made into one string to hash it)
 // "Time" runs from the library read to the last set saved ("synchronised"); "longest_turn_ms"
-// is the longest turn; "turns" counts them, most of them calls that find the work waiting for the
-// writer or the disk and return at once; "above_empty_mb" the peak memory above that of the same
-// process before the library was read (an empty start).
+// is the longest turn; "turns" counts them; "above_empty_mb" the peak memory above that of the
+// same process before the library was read (an empty start).
+// Each of them runs, beside every sign-in and just before it in a process of its own, the
+// plainest work such a sync could be: the saved set's files read and written into a new folder,
+// synced, nothing parsed or made ("set_bytes_ms", the slowest of them). A slower or busier
+// machine moves both alike, so the figures are also given against it: "time_per_set_bytes" (the
+// sign-ins' time over the baseline's, summed) and "longest_turn_per_set_bytes" (the longest turn
+// over the baseline's time beside it, the highest of the runs).
 // What the same library costs a second computer of the account, whose first sync brings it whole:
 // the merge's reply (every line an addition, about 83 MB of JSON) is parsed as the request worker
 // parses it, then applied and saved a part per turn. The reply is made beforehand, outside the
@@ -318,8 +329,61 @@ double residentMegabytes()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The files of the saved set, as the pointer of the library's folder names them.
+std::vector<std::string> savedSetFiles()
+{
+    const std::string library = home() + "/cloud/" + kEmail;
+    std::string generation;
+    std::ifstream(library + "/current") >> generation;
+    std::vector<std::string> files;
+    for (const char* name : { "index", "index_at_sync", "state" })
+        files.push_back(library + "/" + generation + "/" + name);
+    return files;
+}
+
+// The baseline of a sign-in's sync: the saved set's bytes read and written into new files of a
+// folder beside it, each synced, the folder removed after the time. Nothing in the process
+// before it: each run starts as the sign-in's does.
+LoadFigures setBytesOnly()
+{
+    LoadFigures figures;
+    const std::vector<std::string> files = savedSetFiles();
+    const std::string folder = home() + "/cloud/" + kEmail + "/bench-set-bytes";
+    std::filesystem::remove_all(folder);
+    const auto start = Clock::now();
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return figures;
+    std::string block(1 << 20, '\0');
+    bool ok = true;
+    for (const std::string& file : files) {
+        const int from = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string name = file.substr(file.rfind('/'));
+        const int to = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ok = ok && from >= 0 && to >= 0;
+        for (ssize_t got = 0; ok && (got = ::read(from, block.data(), block.size())) > 0;)
+            ok = ::write(to, block.data(), static_cast<size_t>(got)) == got;
+        ok = ok && ::fsync(to) == 0;
+        if (from >= 0)
+            ::close(from);
+        if (to >= 0)
+            ::close(to);
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0)
+        ::close(dir);
+    figures.seconds = secondsSince(start);
+    std::filesystem::remove_all(folder);
+    figures.loaded = ok;
+    return figures;
+}
+
+// The application's wait before it looks again at a sync waiting for the writer of its set.
+constexpr auto kWriterWaitPace = std::chrono::milliseconds(5);
+
 // Reads the library in a fresh process, then times `sync` (handed the library and a way to time
-// one main-loop turn) from the end of the read to its end.
+// one main-loop turn) from the end of the read to its end; the set's bytes read and written alone
+// run just before it, in a process of their own.
 template <class Sync>
 void measureSync(benchmark::State& state, const Sync& sync)
 {
@@ -327,7 +391,15 @@ void measureSync(benchmark::State& state, const Sync& sync)
         return;
     LoadFigures total;
     double aboveEmpty = 0;
+    double baselineSeconds = 0;
+    double slowestBaseline = 0;
+    double longestTurnPerBaseline = 0;
     for (auto _ : state) {
+        LoadFigures baseline;
+        if (!loadInChild(setBytesOnly, baseline) || !baseline.loaded || baseline.seconds <= 0) {
+            state.SkipWithError("the set's bytes could not be read and written");
+            return;
+        }
         LoadFigures figures;
         const bool ran = loadInChild(
             [&] {
@@ -361,15 +433,22 @@ void measureSync(benchmark::State& state, const Sync& sync)
             return;
         }
         state.SetIterationTime(figures.seconds);
+        total.seconds += figures.seconds;
         total.processor += figures.processor;
         aboveEmpty = std::max(aboveEmpty, figures.peakMb);
         total.longestTurnMs = std::max(total.longestTurnMs, figures.longestTurnMs);
         total.turns += figures.turns;
+        baselineSeconds += baseline.seconds;
+        slowestBaseline = std::max(slowestBaseline, baseline.seconds);
+        longestTurnPerBaseline = std::max(longestTurnPerBaseline, figures.longestTurnMs / (baseline.seconds * 1000.0));
     }
     state.counters["process_cpu_s"] = total.processor;
     state.counters["above_empty_mb"] = aboveEmpty;
     state.counters["longest_turn_ms"] = total.longestTurnMs;
     state.counters["turns"] = total.turns;
+    state.counters["set_bytes_ms"] = slowestBaseline * 1000.0;
+    state.counters["time_per_set_bytes"] = total.seconds / baselineSeconds;
+    state.counters["longest_turn_per_set_bytes"] = longestTurnPerBaseline;
 }
 
 // The first-form exchange found changes on both sides: the first sync is done, and the merge
@@ -382,30 +461,68 @@ void takeFirstFormReply(CloudLibrary& library)
     library.remoteDiff.clear();
 }
 
-void SignInSyncInParts(benchmark::State& state)
+// Turns of the work a part each, as the application gives them while a sync is made ready or
+// applied: back to back, with a short wait after one that found the writer behind.
+void syncTurns(CloudLibrary& library, const auto& timed)
 {
-    measureSync(state, [](CloudLibrary& library, const auto& timed) {
-        const auto turns = [&] {
-            bool more = true;
-            while (more)
-                timed([&] { more = library.ContinueSyncApply(CloudLibrary::kSyncApplySlice); });
-        };
+    bool more = true;
+    while (more) {
+        timed([&] { more = library.ContinueSyncApply(CloudLibrary::kSyncApplySlice); });
+        if (more && library.IsSyncWaitingForWriter())
+            std::this_thread::sleep_for(kWriterWaitPace);
+    }
+}
+
+// The sign-in with its merge; `elsewhere` makes the merge's reply bring a folder another computer
+// added, else nothing changed elsewhere.
+void signInWithMerge(benchmark::State& state, bool elsewhere)
+{
+    measureSync(state, [elsewhere](CloudLibrary& library, const auto& timed) {
         takeFirstFormReply(library);
         timed([&] { library.BeginSyncApply(true); });
-        turns();
+        syncTurns(library, timed);
         // The merge request: made ready, then posted (this cloud has no service: it fails
         // on the request worker, unseen).
         timed([&] { library.BeginSyncRequest(); });
-        while (library.IsPreparingSyncRequest())
-            timed([&] { library.ContinueSyncApply(CloudLibrary::kSyncApplySlice); });
-        // The merge's reply: nothing changed elsewhere.
+        syncTurns(library, timed);
+        // The merge's reply.
         library.remoteDiff.clear();
-        library.hasRemoteChanges = false;
+        if (elsewhere) {
+            auto* top = static_cast<CloudFolderEntry*>(
+                library.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+            library.remoteDiff.additions.push_back(top->CreateFolderChildEntry("Made elsewhere"));
+        }
+        library.hasRemoteChanges = elsewhere;
         timed([&] { library.BeginSyncApply(false); });
-        turns();
+        syncTurns(library, timed);
     });
 }
+
+void SignInSyncInParts(benchmark::State& state)
+{
+    signInWithMerge(state, false);
+}
 BENCHMARK(SignInSyncInParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SignInChangedElsewhereInParts(benchmark::State& state)
+{
+    signInWithMerge(state, true);
+}
+BENCHMARK(SignInChangedElsewhereInParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void SignInAgreedInParts(benchmark::State& state)
+{
+    measureSync(state, [](CloudLibrary& library, const auto& timed) {
+        // The first-form exchange found nothing to merge: the first sync is done.
+        library.firstSyncDone = true;
+        library.hasRemoteChanges = false;
+        library.hasLocalChanges = false;
+        library.remoteDiff.clear();
+        timed([&] { library.BeginSyncApply(true); });
+        syncTurns(library, timed);
+    });
+}
+BENCHMARK(SignInAgreedInParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void SignInSyncOneStep(benchmark::State& state)
 {

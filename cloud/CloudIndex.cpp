@@ -719,6 +719,28 @@ bool CloudIndex::InitWithNonLocalEntriesPart(const CloudIndex& source, std::stri
     return true;
 }
 
+bool CloudIndex::HoldsOnlyServerEntriesPart(std::string& nextId, bool& whole, size_t count) const
+{
+    const IdSet& byId = sets->byId;
+    auto it = nextId.empty() ? byId.begin() : byId.lower_bound(CloudEntry::CreateEmptyEntry(nextId.c_str()));
+    for (; it != byId.end(); ++it) {
+        const CloudEntry& e = **it;
+        if (isLocalFile(e) || e.HasFlag(LocallyRemoved)) {
+            nextId.clear();
+            whole = false;
+            return true;
+        }
+        if (count == 0) {
+            nextId = e.id;
+            return false;
+        }
+        --count;
+    }
+    nextId.clear();
+    whole = true;
+    return true;
+}
+
 void CloudIndex::AddSpecialFolders()
 {
     CloudDiff diff;
@@ -1055,10 +1077,11 @@ bool CloudIndex::ComputeDiffPart(const CloudIndex& atSync, const CloudIndex& cur
             diff.deletions.push_back(*a);
             ++a;
         } else {
-            // A file of this device not uploaded yet is none of the server's.
+            // A file of this device not uploaded yet is none of the server's. Both indexes
+            // mostly hold the very same entry object, whose line is the same.
             if (isLocalFile(**c))
                 diff.deletions.push_back(*a);
-            else if (!sameLine(**a, **c))
+            else if (a->get() != c->get() && !sameLine(**a, **c))
                 diff.moves.push_back(*c);
             ++a;
             ++c;
@@ -1101,6 +1124,24 @@ bool CloudIndex::ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t c
         }
     }
     return true;
+}
+
+bool CloudIndex::ApplyDiffPartWith(CloudIndex& follower, CloudDiff& diff, DiffProgress& progress, size_t count)
+{
+    if (&follower == this || follower.sets != sets)
+        return ApplyDiffPart(diff, progress, count);
+    // The follower lets go of the sets while they change, so that they are changed where they
+    // are; then it takes them again as a copy of this index does.
+    follower.sets.reset();
+    bool done = false;
+    try {
+        done = ApplyDiffPart(diff, progress, count);
+    } catch (...) {
+        follower = *this;
+        throw;
+    }
+    follower = *this;
+    return done;
 }
 
 bool CloudIndex::AppendLines(std::string& out, std::string& nextId, bool& first, size_t count, bool skipLocal) const

@@ -86,10 +86,19 @@ public:
     // Applies up to `count` more changes of the diff, in the order ApplyDiff applies them all;
     // true once none is left.
     bool ApplyDiffPart(CloudDiff& diff, DiffProgress& progress, size_t count);
+    // The same for this index and `follower`, which holds this index's very sets: the changes are
+    // made once, in those sets, and both hold them afterwards. No copy of the sets is made for
+    // the follower's sake (a million-entry pair takes a long moment and a hundred megabytes).
+    bool ApplyDiffPartWith(CloudIndex& follower, CloudDiff& diff, DiffProgress& progress, size_t count);
     // InitWithNonLocalEntries a part at a time: `nextId` is where the copy goes on (empty
     // before the first part), `started` false before it. The source may change between the
     // parts: each part goes on after the last id copied. True once the source's end is reached.
     bool InitWithNonLocalEntriesPart(const CloudIndex& source, std::string& nextId, bool& started, size_t count);
+    // Whether InitWithNonLocalEntries from this index would take every entry as it is (no file
+    // of this device not uploaded yet, none hidden by a new version), looked at a part at a
+    // time: up to `count` more entries from the id `nextId` on (empty: from the first). True
+    // once the look is over, `whole` then telling. The index must not change between the parts.
+    bool HoldsOnlyServerEntriesPart(std::string& nextId, bool& whole, size_t count) const;
     // Appends the index lines of up to `count` entries from the id `nextId` on (empty: from the
     // first), as ToString(skipLocal) joins them when `first` says no line came before. `nextId`
     // becomes the id after the last line appended; true once the end is reached.

@@ -352,7 +352,7 @@ CloudLibrary::CloudLibrary(Cloud& cloud_, const std::string& email_, bool autoLo
 // it their lines, hashing what it writes, then syncs them, writes "state" and switches the
 // pointer: every wait on the disk (a write held back while the disk catches up, the syncs) and
 // the hashing of the text happen there. An index at sync linked from the last set has no file
-// here.
+// here. Without files (-1) it only hashes: a merge request's index hash is made so.
 class CloudLibrary::SetFilesWriter {
 public:
     // What "state" holds once the hashes of the two files written are known.
@@ -396,6 +396,24 @@ public:
         std::lock_guard lock(mutex);
         return queuedBytes;
     }
+    // A text to fill with the next lines: one the writer has written out, its room kept, or a
+    // new one. Lines joined into a text that grows as they come cost more than making them.
+    std::string spareText()
+    {
+        std::string text;
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                text = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (text.capacity() < kHandedBytes)
+            text.reserve(kHandedBytes + kHandedBytes / 8);
+        return text;
+    }
+    // How many bytes of lines the main thread gathers before it hands them over.
+    static constexpr size_t kHandedBytes = 256u << 10;
     // After the last lines: the files synced and closed, "state" written into the set's folder,
     // the folder synced, the pointer switched to the set, then the sets it replaces removed
     // (freeing a large library's files takes the disk a while). True when the set became current.
@@ -415,6 +433,18 @@ public:
     }
     // The hash of the text handed for the file, once the commit's result is ready.
     const std::string& hash(int file) const { return hashes[file]; }
+    // Whether every text handed has been hashed (and written).
+    bool idle() const
+    {
+        std::lock_guard lock(mutex);
+        return queue.empty() && !busy;
+    }
+    // The hash of the text handed for the file so far, once idle; without a commit.
+    std::string finishHash(int file)
+    {
+        std::lock_guard lock(mutex);
+        return digests[file]->finish();
+    }
 
 private:
     struct Lines {
@@ -435,19 +465,25 @@ private:
                 next = std::move(queue.front());
                 queue.pop_front();
                 queuedBytes -= next.text.size();
+                busy = true;
             }
             const int descriptor = files[next.file];
             if (next.restart) {
                 digests[next.file] = std::make_unique<CloudUtils::HexSha1Builder>();
-                ok = ok && ::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0;
+                ok = ok && (descriptor < 0 || (::ftruncate(descriptor, 0) == 0 && ::lseek(descriptor, 0, SEEK_SET) == 0));
             }
             // The text is hashed even when it cannot be written: the library's hashes follow its
             // indexes whether or not the set is saved.
             digests[next.file]->add(next.text);
-            if (ok && !writeAll(descriptor, next.text)) {
+            if (ok && descriptor >= 0 && !writeAll(descriptor, next.text)) {
                 SDL_Log("Cannot write the library's new set: %d", errno);
                 ok = false;
             }
+            next.text.clear();
+            std::lock_guard lock(mutex);
+            busy = false;
+            if (spare.size() < kSpareTexts && next.text.capacity() >= kHandedBytes)
+                spare.push_back(std::move(next.text));
         }
         std::unique_lock lock(mutex);
         if (!committing)
@@ -479,6 +515,10 @@ private:
     std::condition_variable wake;
     std::deque<Lines> queue;
     size_t queuedBytes { 0 };
+    // A text taken from the queue is being hashed and written.
+    bool busy { false };
+    static constexpr size_t kSpareTexts = 4;
+    std::vector<std::string> spare;
     bool stopping { false };
     bool committing { false };
     bool hadGeneration { false };
@@ -503,8 +543,14 @@ struct CloudLibrary::SyncApply {
     // The work makes a merge request ready instead of applying a reply.
     bool request { false };
     CloudIndex::DiffProgress progress;
+    // The index at sync takes the remote changes apart from the working index, from where
+    // `atSyncProgress` says (both took those before it together).
+    bool atSyncApart { false };
+    CloudIndex::DiffProgress atSyncProgress;
     std::string copyFrom;
     bool copyStarted { false };
+    // Whether the working index was looked at for what the copy would leave out.
+    bool copyLooked { false };
     // The index at sync was changed by this work: its file is written, not linked.
     bool atSyncChanged { false };
     // The new set: its generation folder and the writer of its files; without them (no set may
@@ -512,7 +558,13 @@ struct CloudLibrary::SyncApply {
     std::string name;
     std::string path;
     std::unique_ptr<SetFilesWriter> writer;
+    // The hasher of the merge request's index lines, and whether they were all handed to it.
+    std::unique_ptr<SetFilesWriter> hasher;
+    bool requestLinesHanded { false };
     bool atSyncLinked { false };
+    // The index at sync holds the working index's very sets: its file is a second name of the
+    // new index file, written once.
+    bool atSyncIsIndex { false };
     std::string nextId;
     bool firstLine { true };
     // The revisions of both indexes when the lines or the diff were begun.
@@ -610,7 +662,7 @@ void CloudLibrary::AbandonSyncApply()
     if (work.committed.valid()) {
         const bool ok = work.committed.get();
         if (!work.atSyncLinked)
-            indexAtSyncHash = work.writer->hash(1);
+            indexAtSyncHash = work.writer->hash(work.atSyncIsIndex ? 0 : 1);
         if (ok) {
             AdoptGeneration(work.name);
         } else {
@@ -635,19 +687,26 @@ void CloudLibrary::OpenSyncSet()
         SDL_Log("Cannot create folder %s: %d", work.path.c_str(), errno);
         return;
     }
-    // An index at sync this work left as the last set saved it is linked from that set, as a
-    // save of the index and state links it: the same bytes, neither made nor written again.
     const std::string atSyncPath = work.path + "/index_at_sync";
-    work.atSyncLinked = !work.atSyncChanged && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash
-        && ::link(SavedFilePath("index_at_sync").str('/').c_str(), atSyncPath.c_str()) == 0;
-    int files[2] = { -1, -1 };
     const std::string paths[2] = { work.path + "/index", atSyncPath };
-    for (int i = 0; i < (work.atSyncLinked ? 1 : 2); ++i) {
-        files[i] = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (files[i] < 0)
-            SDL_Log("Cannot open file %s (%s): %d", paths[i].c_str(), "wb", errno);
+    int files[2] = { -1, -1 };
+    files[0] = ::open(paths[0].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (files[0] < 0)
+        SDL_Log("Cannot open file %s (%s): %d", paths[0].c_str(), "wb", errno);
+    // An index at sync holding the working index's sets gives its very lines: its file is a
+    // second name of the index file, which any reader reads as two files of the same bytes.
+    // Otherwise one this work left as the last set saved it is linked from that set, as a save
+    // of the index and state links it: the same bytes, neither made nor written again.
+    work.atSyncIsIndex = files[0] >= 0 && indexAtSync.SharesEntriesWith(index)
+        && ::link(paths[0].c_str(), atSyncPath.c_str()) == 0;
+    work.atSyncLinked = !work.atSyncIsIndex && files[0] >= 0 && !work.atSyncChanged && !savedAtSyncHash.empty()
+        && savedAtSyncHash == indexAtSyncHash && ::link(SavedFilePath("index_at_sync").str('/').c_str(), atSyncPath.c_str()) == 0;
+    if (files[0] >= 0 && !work.atSyncIsIndex && !work.atSyncLinked) {
+        files[1] = ::open(paths[1].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (files[1] < 0)
+            SDL_Log("Cannot open file %s (%s): %d", paths[1].c_str(), "wb", errno);
     }
-    if (files[0] >= 0 && (files[1] >= 0 || work.atSyncLinked)) {
+    if (files[0] >= 0 && (files[1] >= 0 || work.atSyncLinked || work.atSyncIsIndex)) {
         work.writer = std::make_unique<SetFilesWriter>(files[0], files[1]);
         return;
     }
@@ -656,6 +715,7 @@ void CloudLibrary::OpenSyncSet()
             ::close(descriptor);
     }
     work.atSyncLinked = false;
+    work.atSyncIsIndex = false;
     removeGeneration(work.path);
 }
 
@@ -664,20 +724,26 @@ bool CloudLibrary::StepSyncApply(bool wait)
     SyncApply& work = *syncApply;
     work.waited = false;
     const size_t chunk = std::max<size_t>(syncApplyChunk, 1);
-    // A writer far behind is waited for a turn rather than given more lines.
-    const auto writerBehind = [&] {
-        if (wait || !work.writer || work.writer->queued() < kWriterBacklog)
+    // A writer (or hasher) far behind is waited for a turn rather than given more lines.
+    const auto behind = [&](const std::unique_ptr<SetFilesWriter>& thread) {
+        if (wait || !thread || thread->queued() < kWriterBacklog)
             return false;
         work.waited = true;
         return true;
     };
-    // Lines go to the writer, which hashes them; without one they are hashed here.
-    const auto hand = [&](int file) {
-        if (work.writer)
+    const auto writerBehind = [&] { return behind(work.writer); };
+    // Lines go to the writer, which hashes them, a few hundred kilobytes at a time (the last
+    // ones of a file at once); without one they are hashed here.
+    const auto hand = [&](int file, bool last) {
+        if (!last && work.lines.size() < SetFilesWriter::kHandedBytes)
+            return;
+        if (work.writer) {
             work.writer->add(file, std::move(work.lines));
-        else
+            work.lines = work.writer->spareText();
+        } else {
             work.digest->add(work.lines);
-        work.lines.clear();
+            work.lines.clear();
+        }
     };
     // Either index changed since the request's work began (the user went on working, a load
     // was taken): the diff and the hash start again, so that they tell of one moment.
@@ -686,6 +752,8 @@ bool CloudLibrary::StepSyncApply(bool wait)
             return false;
         localDiff.clear();
         work.nextId.clear();
+        work.hasher.reset();
+        work.lines.clear();
         work.phase = SyncApply::LocalDiff;
         work.indexRevision = index.Revision();
         work.atSyncRevision = indexAtSync.Revision();
@@ -697,27 +765,56 @@ bool CloudLibrary::StepSyncApply(bool wait)
             return false;
         if (!CloudIndex::ComputeDiffPart(indexAtSync, index, localDiff, work.nextId, chunk))
             return false;
-        work.digest = std::make_unique<CloudUtils::HexSha1Builder>();
+        // The lines are hashed on a thread of their own, as a set's writer hashes them.
+        work.hasher = std::make_unique<SetFilesWriter>(-1, -1);
+        work.lines = work.hasher->spareText();
+        work.requestLinesHanded = false;
         work.firstLine = true;
         work.phase = SyncApply::RequestHash;
         return false;
     case SyncApply::RequestHash: {
-        if (requestRestarted())
+        if (requestRestarted() || behind(work.hasher))
             return false;
-        const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, true);
-        work.digest->add(work.lines);
-        work.lines.clear();
-        if (!done)
+        if (!work.requestLinesHanded) {
+            const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, true);
+            if (done || work.lines.size() >= SetFilesWriter::kHandedBytes) {
+                work.hasher->add(0, std::move(work.lines));
+                work.lines = work.hasher->spareText();
+            }
+            work.requestLinesHanded = done;
+            if (!done)
+                return false;
+        }
+        if (!work.hasher->idle()) {
+            work.waited = true;
             return false;
+        }
+        const std::string hash = work.hasher->finishHash(0);
+        work.hasher.reset();
         hasLocalChanges = !localDiff.empty();
-        CloudLibraryStates::syncing.PostRequest(*this, work.digest->finish());
+        CloudLibraryStates::syncing.PostRequest(*this, hash);
         return true;
     }
-    case SyncApply::IndexChanges:
-        if (!index.ApplyDiffPart(remoteDiff, work.progress, chunk))
+    case SyncApply::IndexChanges: {
+        // After a merge that sent nothing, an index at sync holding the working index's very
+        // sets takes the same changes: both take them at once, in those sets, rather than the
+        // index copying them first (a million-entry pair in one turn) and the index at sync
+        // taking each change again. Once the user's work has parted the two (an edit between two
+        // parts), each goes on by itself from where both were.
+        const bool together = !work.first && !work.atSyncApart && localDiff.empty() && indexAtSync.SharesEntriesWith(index);
+        if (!work.first && !together && !work.atSyncApart) {
+            work.atSyncApart = true;
+            work.atSyncProgress = work.progress;
+        }
+        const bool done = together ? index.ApplyDiffPartWith(indexAtSync, remoteDiff, work.progress, chunk)
+                                   : index.ApplyDiffPart(remoteDiff, work.progress, chunk);
+        if (!done)
             return false;
         work.progress = {};
-        if (!work.first) {
+        if (!work.first && !work.atSyncApart) {
+            work.atSyncChanged = work.atSyncChanged || !remoteDiff.empty();
+            work.phase = SyncApply::OpenSet;
+        } else if (!work.first) {
             work.phase = SyncApply::AtSyncLocal;
         } else if (lastSyncWasProbe) {
             // A check after an unsure merge agrees on nothing by itself.
@@ -726,18 +823,42 @@ bool CloudLibrary::StepSyncApply(bool wait)
             work.phase = !hasRemoteChanges && !hasLocalChanges ? SyncApply::AtSyncCopy : SyncApply::OpenSet;
         }
         return false;
+    }
     case SyncApply::AtSyncLocal:
     case SyncApply::AtSyncRemote: {
         CloudDiff& changes = work.phase == SyncApply::AtSyncLocal ? localDiff : remoteDiff;
         work.atSyncChanged = work.atSyncChanged || !changes.empty();
         if (!indexAtSync.ApplyDiffPart(changes, work.progress, chunk))
             return false;
-        work.progress = {};
+        // The remote changes go on from where the index at sync parted from the index.
+        work.progress = work.phase == SyncApply::AtSyncLocal ? work.atSyncProgress : CloudIndex::DiffProgress {};
         work.phase = work.phase == SyncApply::AtSyncLocal ? SyncApply::AtSyncRemote : SyncApply::OpenSet;
         return false;
     }
     case SyncApply::AtSyncCopy:
         work.atSyncChanged = true;
+        // A working index with nothing of this device's alone (no file waiting for its upload,
+        // none hidden by its new version) is what the copy would make: the index at sync takes
+        // its sets instead of a second pair, and its file is the index's own. Looked at a part
+        // at a time, from the start again when the index changes meanwhile.
+        if (!work.copyLooked) {
+            if (!work.copyStarted || index.Revision() != work.indexRevision) {
+                work.copyFrom.clear();
+                work.copyStarted = true;
+                work.indexRevision = index.Revision();
+            }
+            bool whole = false;
+            if (!index.HoldsOnlyServerEntriesPart(work.copyFrom, whole, chunk))
+                return false;
+            work.copyLooked = true;
+            work.copyFrom.clear();
+            work.copyStarted = false;
+            if (whole) {
+                indexAtSync = index;
+                work.phase = SyncApply::OpenSet;
+            }
+            return false;
+        }
         if (indexAtSync.InitWithNonLocalEntriesPart(index, work.copyFrom, work.copyStarted, chunk))
             work.phase = SyncApply::OpenSet;
         return false;
@@ -747,6 +868,8 @@ bool CloudLibrary::StepSyncApply(bool wait)
         work.nextId.clear();
         work.firstLine = true;
         work.indexRevision = index.Revision();
+        if (work.writer)
+            work.lines = work.writer->spareText();
         // Without a set to write, only the index at sync's hash is wanted; a linked index at
         // sync keeps its hash.
         work.phase = work.writer ? SyncApply::WriteIndex : SyncApply::WriteAtSync;
@@ -755,15 +878,24 @@ bool CloudLibrary::StepSyncApply(bool wait)
         if (writerBehind())
             return false;
         // The working index may change between the parts (the user goes on working): its
-        // file is started again, so that the set never holds a mixture of two moments.
+        // file is started again, so that the set never holds a mixture of two moments. An
+        // index at sync that was the same file no longer is: the set is made again.
         if (index.Revision() != work.indexRevision) {
+            work.lines.clear();
+            if (work.atSyncIsIndex) {
+                work.writer.reset();
+                removeGeneration(work.path);
+                work.atSyncIsIndex = false;
+                work.phase = SyncApply::OpenSet;
+                return false;
+            }
             work.nextId.clear();
             work.firstLine = true;
             work.indexRevision = index.Revision();
             work.writer->add(0, std::string(), true);
         }
         const bool done = index.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
-        hand(0);
+        hand(0, done);
         if (!done)
             return false;
         work.nextId.clear();
@@ -774,9 +906,10 @@ bool CloudLibrary::StepSyncApply(bool wait)
     case SyncApply::WriteAtSync: {
         if (writerBehind())
             return false;
-        const bool done = work.atSyncLinked || indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
-        if (!work.atSyncLinked)
-            hand(1);
+        const bool written = work.atSyncLinked || work.atSyncIsIndex;
+        const bool done = written || indexAtSync.AppendLines(work.lines, work.nextId, work.firstLine, chunk, false);
+        if (!written)
+            hand(1, done);
         if (!done)
             return false;
         if (!work.writer) {
@@ -791,10 +924,12 @@ bool CloudLibrary::StepSyncApply(bool wait)
         const std::string head = StateHead();
         const std::string numbers = StateNumbers();
         const std::string linkedHash = work.atSyncLinked ? indexAtSyncHash : std::string();
+        const bool atSyncIsIndex = work.atSyncIsIndex;
         work.committed = work.writer->commit(
             work.path,
-            [head, numbers, linkedHash](const std::string& indexHash, const std::string& atSyncHash) {
-                return head + indexHash + "\n" + (linkedHash.empty() ? atSyncHash : linkedHash) + "\n" + numbers;
+            [head, numbers, linkedHash, atSyncIsIndex](const std::string& indexHash, const std::string& atSyncHash) {
+                const std::string& second = atSyncIsIndex ? indexHash : linkedHash.empty() ? atSyncHash : linkedHash;
+                return head + indexHash + "\n" + second + "\n" + numbers;
             },
             (folder / kCurrentFile).str('/'), work.name, folder.str('/'), !generation.empty());
         work.phase = SyncApply::Commit;
@@ -807,7 +942,7 @@ bool CloudLibrary::StepSyncApply(bool wait)
         }
         const bool ok = work.committed.get();
         if (!work.atSyncLinked)
-            indexAtSyncHash = work.writer->hash(1);
+            indexAtSyncHash = work.writer->hash(work.atSyncIsIndex ? 0 : 1);
         work.writer.reset();
         if (ok) {
             AdoptGeneration(work.name);
@@ -1258,10 +1393,13 @@ bool CloudLibrary::WriteGeneration(const std::string& name, bool indexAndStateOn
         removeGeneration(nextPath);
         return false;
     }
-    // An index at sync unchanged since the last set is linked from it, not written again.
+    // An index at sync holding the working index's sets has its lines: its file is a second name
+    // of the index file. One unchanged since the last set is linked from it. Neither is written
+    // again.
+    const std::string atSyncFile = (next / "index_at_sync").str('/');
     const bool unchanged = indexAndStateOnly && !savedAtSyncHash.empty() && savedAtSyncHash == indexAtSyncHash;
-    const bool linked = unchanged
-        && ::link(SavedFilePath("index_at_sync").str('/').c_str(), (next / "index_at_sync").str('/').c_str()) == 0;
+    const bool linked = (indexAtSync.SharesEntriesWith(index) && ::link((next / "index").str('/').c_str(), atSyncFile.c_str()) == 0)
+        || (unchanged && ::link(SavedFilePath("index_at_sync").str('/').c_str(), atSyncFile.c_str()) == 0);
     if (!linked && !writeIndexFile((next / "index_at_sync").str('/'), indexAtSync, nullptr)) {
         removeGeneration(nextPath);
         return false;

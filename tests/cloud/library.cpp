@@ -879,6 +879,13 @@ TEST_F(CloudLibrarySync, aSignInsSyncIsMadeReadyAndSavedAPartPerTurn)
     ASSERT_TRUE(editedMeanwhile);
     EXPECT_EQ(standin.libraryLines(kLibraryEmail).count(editedMeanwhile->GetId()), 1u)
         << "the edit made meanwhile did not go out with the request";
+    // The request named the hash of the index it sent (nothing changed it since), whose files not
+    // uploaded yet are none of the service's.
+    const std::vector<std::string> merges = requestsOf("library_compare_index_and_merge");
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_NE(merges[0].find("\"new_index_hash\": \"" + CloudUtils::GetHexSha1(library->index.ToString(true)) + "\""),
+              std::string::npos)
+        << merges[0];
     EXPECT_TRUE(library->indexAtSync.FindEntryById(editedMeanwhile));
     EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(library->indexAtSync.ToString()));
     // The set saved is the library's: its files are the lines of the indexes, its hashes theirs.

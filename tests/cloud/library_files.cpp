@@ -114,7 +114,8 @@ uint32_t firstReport(const CloudLibrary& library)
 }
 
 // Saves in a loop, one more folder each turn, and reports the number of folders after each
-// save of the library and of "ident" returned.
+// save of the library and of "ident" returned. Every third save links the index at sync from the
+// last set, and every third writes it as the index's second name (a sync left both the same).
 [[noreturn]] void saveLoop(const std::string& home, int report)
 {
     quietChild();
@@ -136,6 +137,10 @@ uint32_t firstReport(const CloudLibrary& library)
         libraryFilesAddFolder(library->index, userFolders(library->index));
         library->firstSyncDone = true;
         library->lastSyncTime = turn + 1;
+        if (turn % 3 == 2) {
+            library->indexAtSync = library->index;
+            library->indexAtSyncHash = CloudUtils::GetHexSha1(CloudIndex(library->index).ToString(false));
+        }
         if (library->Save(turn % 3 == 0) && cloud.Save(false))
             writeRecord(report, userFolders(library->index));
     }

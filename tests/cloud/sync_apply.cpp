@@ -19,6 +19,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 namespace {
 
 using t3dtest::TempDir;
@@ -200,6 +202,73 @@ TEST(CloudSyncApply, partsEndAsOneStepDoes)
         EXPECT_EQ(reloaded.library->index.ToString(false), oneStep->index.ToString(false)) << c.what;
         EXPECT_EQ(reloaded.library->indexAtSync.ToString(), oneStep->indexAtSync.ToString()) << c.what;
         EXPECT_EQ(reloaded.library->indexAtSyncHash, oneStep->indexAtSyncHash) << c.what;
+    }
+}
+
+// A merge that sent nothing, over an index at sync holding the working index's very sets (as a
+// set saved with both the same is read): the changes from elsewhere are made once, in those sets,
+// which both indexes still hold afterwards (no second pair of a million entries), and both end as
+// applying them in one step ends them. An edit of the user between two parts parts the two: the
+// edit stays out of the index at sync, and every change still reaches both.
+TEST(CloudSyncApply, aMergeOverSharedSetsChangesThemOnce)
+{
+    const Start s;
+    const Case cases[] = {
+        { "additions", false,
+          { s.fresh(s.gears, "444444444444444444444444444444", "Bolts"), s.fresh(s.boxes, "10000000000000000000000000000006", "f.y3d") },
+          {}, {}, nullptr },
+        { "renames and moves", false, {}, {},
+          { s.moved(s.a, s.boxes, "a2.y3d"), s.moved(s.gears, CLOUD_ID_LIBRARY, "Cogs"), s.moved(s.d, s.lids, nullptr) }, nullptr },
+        { "a folder and its children", false, { s.fresh(s.lids, "555555555555555555555555555555", "Deep") },
+          { s.line(s.boxes), s.line(s.a), s.line(s.b), s.line(s.lids), s.line(s.c) }, {}, nullptr },
+    };
+    const auto sharing = [](Cloud& root, const Start& start, const Case& c) {
+        auto library = prepared(root, start, c);
+        // The file not uploaded yet is gone; both indexes hold one pair of sets.
+        library->index.Remove(library->index.FindEntryById(CloudEntry::CreateEmptyEntry("10000000000000000000000000000005")));
+        library->indexAtSync = library->index;
+        library->indexAtSyncHash = CloudUtils::GetHexSha1(CloudIndex(library->indexAtSync).ToString(false));
+        library->localDiff.clear();
+        library->hasLocalChanges = false;
+        return library;
+    };
+    // A folder the user adds; null when it could not be added.
+    const auto late = [](CloudIndex& index) {
+        auto* top = static_cast<CloudFolderEntry*>(index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY)).get());
+        std::shared_ptr<CloudEntry> folder = top->CreateFolderChildEntry("Late");
+        return index.Add(folder) ? folder : nullptr;
+    };
+    for (const Case& c : cases) {
+        // 0: no edit; otherwise the turn of the edit (the first ones come between changes).
+        for (int editAt : { 0, 1, 2, 4, 8 }) {
+            SCOPED_TRACE(std::string(c.what) + ", edit at turn " + std::to_string(editAt));
+            TempDir oneStepHome;
+            TempDir partsHome;
+            SyncApplyQuietCloudMan man;
+            Cloud oneStepRoot(filesystem::path(oneStepHome.path()), man);
+            Cloud partsRoot(filesystem::path(partsHome.path()), man);
+            auto oneStep = sharing(oneStepRoot, s, c);
+            auto parts = sharing(partsRoot, s, c);
+            applyInOneStep(*oneStep, false);
+            std::shared_ptr<CloudEntry> edit;
+            applyInParts(*parts, false, [&](int turn) {
+                if (turn == editAt && parts->IsApplyingSync())
+                    edit = late(parts->index);
+            });
+            EXPECT_EQ(parts->indexAtSync.ToString(), oneStep->indexAtSync.ToString());
+            EXPECT_EQ(parts->indexAtSyncHash, oneStep->indexAtSyncHash);
+            if (!edit) {
+                EXPECT_TRUE(parts->indexAtSync.SharesEntriesWith(parts->index)) << "the sets were copied";
+                EXPECT_EQ(parts->index.ToString(false), oneStep->index.ToString(false));
+            } else {
+                EXPECT_FALSE(parts->indexAtSync.HasEntry(edit)) << "the edit reached the index at sync";
+                EXPECT_TRUE(parts->index.Remove(edit));
+                EXPECT_EQ(parts->index.ToString(false), oneStep->index.ToString(false));
+            }
+            const Reloaded reloaded(partsHome.path());
+            ASSERT_TRUE(reloaded.library->IsSignedInOnce());
+            EXPECT_EQ(reloaded.library->indexAtSync.ToString(), oneStep->indexAtSync.ToString());
+        }
     }
 }
 
@@ -435,6 +504,142 @@ TEST(CloudSyncApply, savedFilesAreTheIndexesLinesByteForByte)
         applyInParts(*library, true);
         expectSetOf("the first sync's set in parts");
     }
+}
+
+// Once a sync leaves the index at sync holding what the working index holds, the set writes those
+// lines once: "index_at_sync" is a second name of the "index" file, which a reader reads as two
+// files of the same bytes. An index at sync that differs (a file of this device not uploaded yet
+// is in the working index only) keeps a file of its own.
+TEST(CloudSyncApply, anIndexAtSyncTheSameAsTheIndexIsWrittenOnce)
+{
+    const auto fileText = [](const filesystem::path& file) {
+        std::ifstream in(file.str('/'), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto sameFile = [](const filesystem::path& a, const filesystem::path& b) {
+        struct stat one {}, two {};
+        return ::stat(a.str('/').c_str(), &one) == 0 && ::stat(b.str('/').c_str(), &two) == 0 && one.st_dev == two.st_dev
+            && one.st_ino == two.st_ino;
+    };
+    struct Road {
+        const char* what;
+        // Whether the working index keeps the file of this device not uploaded yet.
+        bool unsent;
+        std::function<void(CloudLibrary&)> sync;
+        bool writtenOnce;
+    };
+    const auto firstAgreeing = [](CloudLibrary& library) {
+        library.firstSyncDone = true;
+        library.hasRemoteChanges = false;
+        library.hasLocalChanges = false;
+        library.remoteDiff.clear();
+        applyInParts(library, true);
+    };
+    const Road roads[] = {
+        { "a whole save of a synchronised library", false,
+          [](CloudLibrary& library) {
+              library.indexAtSync = library.index;
+              library.indexAtSyncHash = CloudUtils::GetHexSha1(CloudIndex(library.indexAtSync).ToString(false));
+              ASSERT_TRUE(library.Save(false));
+          },
+          true },
+        { "the first sync's set when both sides agree", false, firstAgreeing, true },
+        { "the first sync's set beside a file not uploaded yet", true, firstAgreeing, false },
+        { "a merge that changed nothing, after a sync that saved both the same", false,
+          [&](CloudLibrary& library) {
+              firstAgreeing(library);
+              library.localDiff.clear();
+              library.remoteDiff.clear();
+              library.hasLocalChanges = false;
+              library.hasRemoteChanges = false;
+              applyInParts(library, false);
+          },
+          true },
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        TempDir home;
+        SyncApplyQuietCloudMan man;
+        Cloud root(filesystem::path(home.path()), man);
+        auto library = root.AddLibrary(kSyncApplyEmail, 0);
+        ASSERT_TRUE(library);
+        Start start;
+        if (!road.unsent)
+            start.index.Remove(start.index.FindEntryById(CloudEntry::CreateEmptyEntry("10000000000000000000000000000005")));
+        library->index = start.index;
+        library->indexAtSync = start.atSync;
+        library->indexAtSyncHash = CloudUtils::GetHexSha1(CloudIndex(library->indexAtSync).ToString(false));
+        library->SetSignedInOnce();
+        ASSERT_TRUE(library->Save(false));
+        road.sync(*library);
+        if (HasFatalFailure())
+            return;
+
+        const std::string indexText = CloudIndex(library->index).ToString(false);
+        const std::string atSyncText = CloudIndex(library->indexAtSync).ToString(false);
+        EXPECT_EQ(sameFile(library->SavedFilePath("index"), library->SavedFilePath("index_at_sync")), road.writtenOnce);
+        EXPECT_EQ(fileText(library->SavedFilePath("index")), indexText);
+        EXPECT_EQ(fileText(library->SavedFilePath("index_at_sync")), atSyncText);
+        EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(atSyncText));
+        const Reloaded reloaded(home.path());
+        ASSERT_TRUE(reloaded.library->IsSignedInOnce()) << "the set does not load";
+        EXPECT_EQ(reloaded.library->index.ToString(false), indexText);
+        EXPECT_EQ(reloaded.library->indexAtSync.ToString(), atSyncText);
+        EXPECT_EQ(reloaded.library->indexAtSyncHash, library->indexAtSyncHash);
+    }
+}
+
+// The user goes on working while the first sync's set is written with the index at sync as a
+// second name of the index file: a folder added at any turn of the writing leaves a set whose
+// index at sync is what the sync agreed on, never the index changed after it, and whose index is
+// of one moment.
+TEST(CloudSyncApply, aChangeWhileTheSameLinesAreWrittenOnceLeavesAWholeSet)
+{
+    const auto fileText = [](const filesystem::path& file) {
+        std::ifstream in(file.str('/'), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    bool changedWhileWriting = false;
+    for (int at = 1; at <= 200; at += 7) {
+        SCOPED_TRACE("turn " + std::to_string(at));
+        TempDir home;
+        SyncApplyQuietCloudMan man;
+        Cloud root(filesystem::path(home.path()), man);
+        auto library = root.AddLibrary(kSyncApplyEmail, 0);
+        ASSERT_TRUE(library);
+        Start start;
+        start.index.Remove(start.index.FindEntryById(CloudEntry::CreateEmptyEntry("10000000000000000000000000000005")));
+        library->index = start.index;
+        library->indexAtSync = start.atSync;
+        library->indexAtSyncHash = CloudUtils::GetHexSha1(CloudIndex(library->indexAtSync).ToString(false));
+        library->SetSignedInOnce();
+        ASSERT_TRUE(library->Save(false));
+        const std::string agreed = CloudIndex(library->index).ToString(false);
+        library->firstSyncDone = true;
+        library->hasRemoteChanges = false;
+        library->hasLocalChanges = false;
+        library->remoteDiff.clear();
+        // The change comes at a turn from `at` on once the index at sync has taken the working
+        // index's sets (what it agreed on is then fixed).
+        bool added = false;
+        applyInParts(*library, true, [&](int turn) {
+            if (turn < at || added || !library->indexAtSync.SharesEntriesWith(library->index))
+                return;
+            auto* top = start.folder(CLOUD_ID_LIBRARY);
+            added = library->index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(top, "999999999999999999999999999999", "Late")));
+        });
+        if (!added)
+            break;
+        changedWhileWriting = true;
+        const Reloaded reloaded(home.path());
+        ASSERT_TRUE(reloaded.library->IsSignedInOnce());
+        EXPECT_EQ(fileText(library->SavedFilePath("index_at_sync")), agreed);
+        EXPECT_EQ(reloaded.library->indexAtSync.ToString(), agreed);
+        const std::string saved = reloaded.library->index.ToString(false);
+        EXPECT_TRUE(saved == agreed || saved == library->index.ToString(false)) << "a mixture was saved";
+        EXPECT_EQ(library->indexAtSyncHash, CloudUtils::GetHexSha1(agreed));
+    }
+    EXPECT_TRUE(changedWhileWriting) << "no change came while the index at sync was the index";
 }
 
 }  // namespace

@@ -585,6 +585,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # tell a file's download from its thumbnail's.
         if name == "download_cloud_user_created_file":
             record["hash"] = str(params.get("hash", ""))
+        # A merge names the hash of the device's index after its changes, so that a test can
+        # check it against the index's lines.
+        if name == "library_compare_index_and_merge":
+            record["new_index_hash"] = str(params.get("new_index_hash", ""))
         state.log_request(record)
         if not headers_ok or not checked:
             return self.send(403, {"success": False, "status_code": "403",
