@@ -97,11 +97,10 @@ protected:
 
 TEST(cloud_software_update_envelope, membersInOrderTokenLastAndTheSignatureChecks)
 {
-    CloudUtils::SetSecrets(kSecret, "");
     CloudRequest request("check_software_version");
     request.AddParam("zeta", std::string("1"));
     request.AddParam("alpha", std::string("quote\" backslash\\ line\n one\x01"));
-    const std::string text = request.ToString();
+    const std::string text = request.ToString(kSecret);
 
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
@@ -126,7 +125,7 @@ TEST(cloud_software_update_envelope, membersInOrderTokenLastAndTheSignatureCheck
     EXPECT_EQ(text.find(kSecret), std::string::npos) << "the secret itself never leaves";
 
     // A new token and signature for every text.
-    const std::string again = request.ToString();
+    const std::string again = request.ToString(kSecret);
     EXPECT_NE(again, text);
 }
 
@@ -135,9 +134,8 @@ TEST(cloud_software_update_envelope, anySecretIsReplacedByItsSignature)
     // A secret that also stands in the client id, and ones the writer escapes, never go out.
     for (const std::string secret : { "api", "vor", "quo\"te", "back\\slash" }) {
         SCOPED_TRACE(secret);
-        CloudUtils::SetSecrets(secret, "");
         CloudRequest request("get_api_settings");
-        const std::string text = request.ToString();
+        const std::string text = request.ToString(secret);
         rapidjson::Document doc;
         ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
         EXPECT_STREQ(doc["authentication"]["id"].GetString(), "vor_api");
@@ -149,9 +147,8 @@ TEST(cloud_software_update_envelope, anySecretIsReplacedByItsSignature)
 
 TEST(cloud_software_update_envelope, withoutParametersOnlyTheTokenFollows)
 {
-    CloudUtils::SetSecrets(kSecret, "");
     CloudRequest request("get_api_settings");
-    const std::string text = request.ToString();
+    const std::string text = request.ToString(kSecret);
     EXPECT_NE(text.find("\"parameters\":{\"token\":\""), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 4), "\"}}}");
 }
