@@ -21,7 +21,7 @@ constexpr e2etest::WindowPlace kDialogsOpenInFileMenu { 57, 74 };
 // The cookie-cutter tile, the second of the import-as window's kinds, from its top-left corner.
 constexpr e2etest::WindowPlace kDialogsCookieCutterTile { 241, 161 };
 // A small drawing with far-flung coordinates whose cookie cutter takes long to make.
-constexpr const char* kSlowDrawing = "/work/shared/fixtures/slow-cookie-cutter.svg";
+constexpr const char* kSlowDrawing = "shapes/slow-cookie-cutter.svg";
 
 // A dialog is up: the window behind it is dimmed (its light menu bar turns grey) and the dialog's
 // panel, of the theme's dialog white, sits across the window's middle column (in its middle, or
@@ -114,10 +114,10 @@ TEST(e2e_dialogs, aSlowCookieCutterShowsProgressKeepsDrawingAndCancelLeavesTheSc
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     // However fast this machine makes the cutter, the work lasts long enough to be watched.
     app.setEnv("T3D_SLOW_WORK_MS", "20000");
-    if (!t3dtest::fileExists(kSlowDrawing))
-        T3D_SKIP_WITHOUT_TOOL("the slow drawing is missing");
+    const std::string drawing = t3dtest::TempDir::read(t3dtest::fixture(kSlowDrawing));
+    ASSERT_FALSE(drawing.empty()) << "the fixture " << kSlowDrawing << " cannot be read";
     const std::string svg = app.scratch().file("slow.svg");
-    app.scratch().write("slow.svg", t3dtest::TempDir::read(kSlowDrawing));
+    app.scratch().write("slow.svg", drawing);
     app.answerDialogs({ "ok:" + svg });
     ASSERT_TRUE(app.start()) << app.logText();
     const e2etest::BlueSpot before = e2etest::modelsOnScreen(app);
