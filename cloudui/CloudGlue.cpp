@@ -144,6 +144,18 @@ void CloudGlue::waitForLoad(const std::shared_ptr<CloudLibrary>& loading, bool a
     SDL_Log("The library page waits for the library saved on this computer to be read");
 }
 
+void CloudGlue::OnLibrarySetNotSaved(CloudLibrary& notSaved)
+{
+    const bool current = library && library.get() == &notSaved;
+    if (current && notSaved.lastResult == kNotSaved && notSaved.retryArmed && notSaved.retryForSave) {
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->setWarning([this] { return getSyncErrorMessage(); });
+        return;
+    }
+    // Signing out: the sign-in page that follows says it.
+    signOutNotSaved = true;
+}
+
 void CloudGlue::OnLibraryLoaded(CloudLibrary& loaded)
 {
     if (!loadingLibrary || loadingLibrary.get() != &loaded)
@@ -398,6 +410,10 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
     if (cloudLoginPanel)
         cloudLoginPanel->setCredentials(cloudLoginPanel->getEmail(), "");
     showLoginPage();
+    // The sign-out could not write the library's set here: the form says so, as a save that
+    // fails does.
+    if (std::exchange(signOutNotSaved, false) && cloudLoginPanel)
+        cloudLoginPanel->showError("msgSignOutNotSaved");
     if (library) {
         const int result = library->lastResult;
         if (result == kTooManyActiveDevices && cloudLoginPanel)
