@@ -243,9 +243,10 @@ void DesignScreen::watchOpenLibraryDesigns()
     if (!library || !canvasWidget || library->IsApplyingSync())
         return;
     finishWaitingLibraryReloads(*library);
-    // An answer the library could not keep is asked for again once a sync after it was saved
-    // whole (the library's own timed retry brings one).
-    if (heldAnswerNotKept && library->GetCurrentState() == &CloudLibraryStates::synced && !library->retryArmed) {
+    // An answer the library could not keep is asked for again once the library's own timed
+    // retry came through without finding its set unwritable again.
+    if (heldAnswerNotKept && !(library->retryArmed && library->retryForSave)
+        && library->lastResult != CloudLibrary::kResultNotSaved) {
         heldAnswerNotKept = false;
         askAboutHeldLibrarySaves(*library);
     }

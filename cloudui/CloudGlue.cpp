@@ -146,10 +146,14 @@ void CloudGlue::waitForLoad(const std::shared_ptr<CloudLibrary>& loading, bool a
 
 void CloudGlue::OnLibrarySetNotSaved(CloudLibrary& notSaved)
 {
-    const bool current = library && library.get() == &notSaved;
-    if (current && notSaved.lastResult == kNotSaved && notSaved.retryArmed && notSaved.retryForSave) {
+    if (notSaved.lastResult == kNotSaved && notSaved.retryArmed && notSaved.retryForSave) {
+        // Said as a sync that could not be saved says it, with the time it is tried again.
+        const std::weak_ptr<CloudLibrary> shown = notSaved.GetCloud().FindLibrary(notSaved.GetFolderName());
         if (cloudLibraryPanel)
-            cloudLibraryPanel->setWarning([this] { return getSyncErrorMessage(); });
+            cloudLibraryPanel->setWarning([shown] {
+                const std::shared_ptr<CloudLibrary> held = shown.lock();
+                return held ? notSavedWords(*held) : sui::Engine::translated("msgLibraryNotSaved");
+            });
         return;
     }
     // Signing out: the sign-in page that follows says it.
