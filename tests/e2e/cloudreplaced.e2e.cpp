@@ -8,7 +8,8 @@
 // place asks the same question offline and keeps the name.
 // A second road: A alone loses the service (its relay is cut), B saves, A saves (stored, its upload
 // queued), A's connection comes back: A asks the same question, and neither answer leaves two
-// designs of one name at the service.
+// designs of one name at the service. Then the copy Keep both made goes to the bin elsewhere while
+// A saves it offline: A asks nothing and touches nothing beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +217,7 @@ struct ReplacedHome {
 };
 
 // What another computer's delete leaves at the service: the file in the recycle bin under its id.
+// Handed to the stand-in as an addition, it takes the place of the line of that id (a move).
 std::string movedToBin(const std::string& line)
 {
     CloudIndex index;
@@ -351,7 +353,7 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
         const std::string binned = movedToBin(line);
         ASSERT_FALSE(binned.empty());
         const int from = a.mark();
-        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }, { line }));
+        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }));
         ASSERT_TRUE(a.waitFrom(from, kReplacedDeleted)) << "A was not told of the delete\n" << a.app.logText();
     }
     EXPECT_FALSE(a.shot("told_binned").empty());
@@ -557,6 +559,51 @@ TEST(e2e_cloudreplaced, aSaveMadeOfflineOverAVersionReplacedElsewhereIsAskedAbou
             ASSERT_TRUE(b.app.waitForLog(kReplacedTold, 60000)) << b.app.logText();
         }
     }
+
+    // The copy Keep both made offline starts its own history, as one kept online does; A's tab
+    // holds it.
+    std::shared_ptr<CloudEntry> copy;
+    for (const auto& [id, entry] : userFiles(serviceLines(standin)))
+        if (!inRecycleBin(*entry) && isKeptCopy(entry->GetName()))
+            copy = entry;
+    ASSERT_TRUE(copy) << "no kept copy at the service\n" << requestTrail(standin);
+    EXPECT_NE(copy->GetVariable("original_id"), latest->GetVariable("original_id"))
+        << "the kept copy shares the history of the design beside it";
+
+    // A loses the service again; elsewhere the copy goes to the recycle bin while A saves it
+    // again. Back online, A asks nothing: its save stands as a design of its own, the binned copy
+    // stays in the bin, and the design beside it, which nobody named, is not touched.
+    relay.cut();
+    {
+        const std::string line = standin.libraryLines(kReplacedEmail).at(copy->GetId());
+        const std::string binned = movedToBin(line);
+        ASSERT_FALSE(binned.empty());
+        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }));
+    }
+    const int before = a.mark();
+    ASSERT_TRUE(a.plainSave());
+    EXPECT_FALSE(a.shot("copy_saved_offline").empty());
+    relay.join();
+    std::shared_ptr<CloudEntry> again;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            for (const auto& [id, entry] : userFiles(serviceLines(standin)))
+                if (!inRecycleBin(*entry) && entry->GetName() == copy->GetName() && id != copy->GetId())
+                    again = entry;
+            return again != nullptr;
+        },
+        180000))
+        << "A's save of the copy did not reach the service\n" << a.app.logText() << requestTrail(standin);
+    EXPECT_FALSE(a.saidSince(before, "Alert shown:")) << "A asked about a design nobody touched\n" << a.app.logText();
+    const auto files = userFiles(serviceLines(standin));
+    const std::shared_ptr<CloudEntry> named = theCoaster(files);
+    ASSERT_TRUE(named) << "the design beside the copy left its place";
+    EXPECT_EQ(named->GetId(), latest->GetId()) << "the design beside the copy was replaced";
+    const auto binnedCopy = files.find(copy->GetId());
+    ASSERT_NE(binnedCopy, files.end()) << "the binned copy is gone for good";
+    EXPECT_TRUE(inRecycleBin(*binnedCopy->second));
+    EXPECT_EQ(liveNamed(standin, copy->GetName()), 1u);
+    EXPECT_FALSE(a.shot("copy_saved_again").empty());
 
     EXPECT_EQ(a.app.quit(), 0) << a.app.logText();
     EXPECT_EQ(b.app.quit(), 0) << b.app.logText();
