@@ -172,8 +172,14 @@ TEST_F(HeldSave, itWaitsForItsAnswerOnTheStatusLineAndIsAskedAgainWhenClickedOpe
     // of its own beside the other computer's version.
     Entry heldNow = byId(held->GetId());
     ASSERT_TRUE(heldNow);
-    EXPECT_TRUE(std::filesystem::is_regular_file(library->GetCacheEntryPath(heldNow.get(), true).str('/')))
-        << "the held design's picture is not where its icon is read from";
+    // Its picture, as after a restart (no image loaded yet), comes from this computer's copy.
+    auto* heldFile = dynamic_cast<CloudFileEntry*>(heldNow.get());
+    ASSERT_NE(heldFile, nullptr);
+    heldFile->SetThumbnail(nullptr);
+    heldNow->SetFlag(ThumbnailRequested, false);
+    library->DownloadThumbnails({ heldNow });
+    EXPECT_TRUE(window->turnUntil([&] { return heldFile->GetThumbnail() != nullptr; }, std::chrono::seconds(30)))
+        << "the held design shows no picture";
     gfx::AlertSink::pushAnswer(DesignScreen::ConflictKeepBoth);
     window->explorer().openCloudFile(heldNow, false);
     questions = asked();
