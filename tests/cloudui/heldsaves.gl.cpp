@@ -32,7 +32,8 @@ using Entry = std::shared_ptr<CloudEntry>;
 
 inline constexpr const char* kHeldSuite = "cloudui_heldsaves";
 
-std::string english(const char* key)
+// The text of a key in the language shown.
+std::string said(const char* key)
 {
     std::string text;
     sui::Engine::translate(text, key);
@@ -146,17 +147,31 @@ TEST_F(HeldSave, itWaitsForItsAnswerOnTheStatusLineAndIsAskedAgainWhenClickedOpe
     watch();
     std::vector<gfx::AlertRecord> questions = asked();
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].title, english("libraryChangedTitle"));
+    EXPECT_EQ(questions[0].title, said("libraryChangedTitle"));
     EXPECT_NE(questions[0].message.find("\"coaster.y3d\" was saved again on another computer"), std::string::npos)
         << questions[0].message;
     EXPECT_EQ(questions[0].message.find("after you opened it"), std::string::npos) << questions[0].message;
     ASSERT_TRUE(library->IsHeldSave(*byId(held->GetId())));
 
     // The status line says it waits for an answer; the bar does not pretend an upload.
-    EXPECT_EQ(statusLine(), english("msgDesignWaitsForAnswer"));
+    EXPECT_EQ(statusLine(), said("msgDesignWaitsForAnswer"));
     ASSERT_NE(page().usageBar, nullptr);
     EXPECT_FALSE(page().usageBar->isIndeterminate());
     EXPECT_TRUE(window->save(kHeldSuite, "status_waits_for_answer.png"));
+    // Said in each language, wrapped within the page.
+    for (const char* language : { "de", "pt", "es", "fr", "ko", "ru", "jp", "en" }) {
+        SCOPED_TRACE(language);
+        sui::engine().changeLanguageAndFont(language, false);
+        const std::string words = statusLine();
+        EXPECT_EQ(words, said("msgDesignWaitsForAnswer"));
+        EXPECT_NE(words.find('1'), std::string::npos);
+        auto* row = dynamic_cast<sui::Container*>(page().status->getCurrentPage().get());
+        ASSERT_NE(row, nullptr);
+        sui::Widget* label = row->findWidgetByName("statusText").get();
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->screenPos.x + label->size.x, page().screenPos.x + page().size.x + 0.5f) << words;
+        EXPECT_TRUE(window->save(kHeldSuite, std::string("status_waits_for_answer_") + language + ".png"));
+    }
 
     // A click on it asks again.
     auto* line = dynamic_cast<sui::Container*>(page().status->getCurrentPage().get());
@@ -166,7 +181,7 @@ TEST_F(HeldSave, itWaitsForItsAnswerOnTheStatusLineAndIsAskedAgainWhenClickedOpe
     window->click(*line);
     questions = asked();
     ASSERT_EQ(questions.size(), 1u) << "the status line did not ask again";
-    EXPECT_EQ(questions[0].title, english("libraryChangedTitle"));
+    EXPECT_EQ(questions[0].title, said("libraryChangedTitle"));
 
     // Opening the held design shows its picture and asks again; Keep both lets it go as a copy
     // of its own beside the other computer's version.
@@ -188,7 +203,7 @@ TEST_F(HeldSave, itWaitsForItsAnswerOnTheStatusLineAndIsAskedAgainWhenClickedOpe
     EXPECT_FALSE(inBin(byId(other->GetId())));
     EXPECT_NE(byId(held->GetId())->GetName(), "coaster.y3d");
     EXPECT_NE(byId(held->GetId())->GetVariable("original_id"), other->GetVariable("original_id"));
-    EXPECT_EQ(statusLine(), english("msgUploadingOneDesign"));
+    EXPECT_EQ(statusLine(), said("msgUploadingOneDesign"));
 }
 
 TEST_F(HeldSave, savingAHeldDesignAgainAsks)
@@ -201,7 +216,7 @@ TEST_F(HeldSave, savingAHeldDesignAgainAsks)
     ASSERT_TRUE(window->screen->saveCurrentScene());
     const std::vector<gfx::AlertRecord> questions = asked();
     ASSERT_EQ(questions.size(), 1u) << "the save of a held design asked nothing";
-    EXPECT_EQ(questions[0].title, english("libraryChangedTitle"));
+    EXPECT_EQ(questions[0].title, said("libraryChangedTitle"));
     // Replace: the other version goes to the bin, this one takes the name.
     EXPECT_TRUE(inBin(byId(other->GetId())));
     ASSERT_TRUE(scene().cloudEntry);
@@ -221,7 +236,7 @@ TEST_F(HeldSave, anAnswerTheLibraryCannotWriteIsToldAndAskedAgainOnceItCan)
     watch();
     std::vector<gfx::AlertRecord> told = asked();
     ASSERT_EQ(told.size(), 2u) << "the answer that could not be kept was not told";
-    EXPECT_EQ(told[1].message, english("msgHeldAnswerNotKept"));
+    EXPECT_EQ(told[1].message, said("msgHeldAnswerNotKept"));
     // Nothing changed, and the library page says when it tries again.
     EXPECT_TRUE(library->IsHeldSave(*byId(held->GetId())));
     EXPECT_FALSE(inBin(byId(other->GetId())));
@@ -241,7 +256,7 @@ TEST_F(HeldSave, anAnswerTheLibraryCannotWriteIsToldAndAskedAgainOnceItCan)
     watch();
     told = asked();
     ASSERT_EQ(told.size(), 1u) << "not asked again once the library could be written";
-    EXPECT_EQ(told[0].title, english("libraryChangedTitle"));
+    EXPECT_EQ(told[0].title, said("libraryChangedTitle"));
     EXPECT_FALSE(library->IsHeldSave(*byId(held->GetId())));
     EXPECT_TRUE(inBin(byId(other->GetId())));
     EXPECT_EQ(byId(held->GetId())->GetName(), "coaster.y3d");
