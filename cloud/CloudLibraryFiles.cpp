@@ -5,7 +5,6 @@
 
 #include <SDL_log.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
