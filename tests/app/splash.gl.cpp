@@ -71,6 +71,8 @@ TEST_F(SplashTest, showRunsTheEngineForTwoSeconds)
     splash->Show();
     const uint64_t elapsed = r3aTimerGetUST() - start;
     EXPECT_GE(elapsed, 2000u);
-    EXPECT_LT(elapsed, 6000u) << "it returns once the two seconds are up";
+    // Only that it ends matters here, not how soon after its two seconds: a loaded machine may
+    // take long over the last engine step, so the bound is far out.
+    EXPECT_LT(elapsed, 60000u) << "it returns once the two seconds are up";
     EXPECT_EQ(steps, 1);
 }

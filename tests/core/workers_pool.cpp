@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -77,16 +80,19 @@ TEST(core_workers_pool, aThrowingTaskReportsThroughItsFutureAndThePoolGoesOn)
 
 TEST(core_workers_pool, idleAndEmptyPoolsStopPromptly)
 {
-    auto start = std::chrono::steady_clock::now();
-    std::future<void> never;
-    {
+    // The pools are made and ended on a thread of their own: a stop that never wakes an idle
+    // worker leaves that thread waiting for good, and the test fails instead of hanging.
+    auto never = std::make_shared<std::future<void>>();
+    std::packaged_task<void()> pools([never] {
         WorkersPool<void> idle(3);
         WorkersPool<void> none(0);
-        never = none.add_task([] {});
-        EXPECT_EQ(never.wait_for(50ms), std::future_status::timeout);
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_THROW(never.get(), std::future_error);
+        *never = none.add_task([] {});
+        EXPECT_EQ(never->wait_for(50ms), std::future_status::timeout);
+    });
+    std::future<void> stopped = pools.get_future();
+    std::thread(std::move(pools)).detach();
+    ASSERT_EQ(stopped.wait_for(60s), std::future_status::ready) << "an idle pool's workers were never told to stop";
+    EXPECT_THROW(never->get(), std::future_error);
 }
 
 TEST(core_workers_pool, severalWorkersRunEveryTask)

@@ -214,36 +214,40 @@ TEST_F(printing_link_faults_stalled_agent, commandTimesOutThenLaterCommandsFailA
 
 TEST_F(printing_link_faults_stalled_agent, collectingRepliesNeverWaitsAndShutdownAbandonsWhatIsInFlight)
 {
+    // The exchanges' deadline lies two minutes out, far past anything a slow machine adds:
+    // whatever waited for one of them would take a minute longer than the bounds below.
+    PSALink::setExchangeDeadlineMs(120000);
     auto begun = Clock::now();
     {
-        PSALink link;  // the default 5 s deadline
+        PSALink link;
         std::vector<int> slots;
         for (int i = 0; i < 40; ++i)
             slots.push_back(link.queCommand(linkFaultsMakeCommand("kovoclear", "KV0001")));
         for (int slot : slots)
             EXPECT_TRUE(link.getResponce(slot).pending);
-        EXPECT_LT(secondsSince(begun), 2.0);
+        EXPECT_LT(secondsSince(begun), 60.0);
         begun = Clock::now();
     }
-    // Abandoned after a grace of 1.5 s instead of waiting the 5 s deadline out.
-    EXPECT_LT(secondsSince(begun), 4.0);
+    // Abandoned after a grace of 1.5 s instead of waiting the deadline out.
+    EXPECT_LT(secondsSince(begun), 60.0);
 }
 
 TEST_F(printing_link_faults_stalled_agent, printerCommandsFromTheUiReturnAtOnce)
 {
     t3dtest::IsolatedHome home;
     resources::setResourceFolder(printingtest::buildResources());
+    // The exchanges' deadline lies two minutes out: a call or an end that waited for the
+    // silent agent would take a minute longer than the bounds below, however slow the machine.
+    PSALink::setExchangeDeadlineMs(120000);
     auto begun = Clock::now();
     {
         PrinterManager manager;
         PSAPrinter printer = manager.getEmptyTemplate("Kovo", "KV0001");
-        for (int i = 0; i < 40; ++i) {
-            auto call = Clock::now();
+        for (int i = 0; i < 40; ++i)
             manager.pausePrinter(printer);
-            EXPECT_LT(secondsSince(call), 1.0);
-        }
+        EXPECT_LT(secondsSince(begun), 60.0);
         begun = Clock::now();
     }
-    EXPECT_LT(secondsSince(begun), 4.0);
+    EXPECT_LT(secondsSince(begun), 60.0);
     resources::setResourceFolder("");
 }

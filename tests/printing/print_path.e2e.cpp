@@ -95,9 +95,11 @@ TEST_F(printing_print_path, aLiveAgentThatStopsAnsweringIsEndedAndRelaunched)
     PSAPrinter printer = manager->getPrinter("Kovo-KV0001");
     manager->pausePrinter(printer);
     ASSERT_TRUE(runUntil([&] { return manager->link().agentUnresponsive(); }, 30));
-    auto call = Clock::now();
-    manager->stopPrinter(printer);
-    EXPECT_LT(Clock::now() - call, std::chrono::seconds(1));
+    // Refused without an exchange: its answer is there the moment the call returns, and it is
+    // the refusal, not the time-out an exchange with the stopped agent would end in.
+    int stop = manager->stopPrinter(printer);
+    EXPECT_TRUE(manager->link().responceReady(stop));
+    EXPECT_EQ(manager->link().getResponce(stop).error, PSALink::kUnresponsiveError);
     EXPECT_FALSE(manager->lastCommandError().empty());
 
     ASSERT_TRUE(runUntil([&] { return manager->agentPid() > 0 && manager->agentPid() != first; }, 60));

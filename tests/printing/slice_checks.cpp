@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include "tests/printing/SliceFixtures.h"
 
 using t3dtest::TempDir;
-using SliceChecksClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -363,10 +363,20 @@ TEST_F(printing_slice_checks_hung_engine, removingTheJobReturnsAtOnceAndEndsTheE
     pid_t engine = startSlicing(job);
     ASSERT_GT(engine, 0);
     EXPECT_EQ(job->state, PSAPrintJob::kSlicing);
-    auto begun = SliceChecksClock::now();
-    manager->removePrintJob(job->id);
-    job.reset();
-    EXPECT_LT(SliceChecksClock::now() - begun, std::chrono::milliseconds(500));
+    // The removal runs on its own thread so that the test can tell "returned" from "waits": the
+    // engine sleeps 300 s, far past the wait below, so a removal that waited for it to end on
+    // its own could not return in time, however fast or slow the machine.
+    std::packaged_task<void()> removal([this, id = job->id, job = std::move(job)]() mutable {
+        manager->removePrintJob(id);
+        job.reset();
+    });
+    std::future<void> removed = removal.get_future();
+    std::thread remover(std::move(removal));
+    const bool returned = removed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!returned)
+        ::kill(engine, SIGKILL);  // what the removal waits for ends, so its thread can be joined
+    remover.join();
+    EXPECT_TRUE(returned) << "removing the job waited for its engine";
     EXPECT_TRUE(printingtest::waitFor([&] { return processGone(engine); }, 20));
 }
 

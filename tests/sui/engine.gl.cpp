@@ -160,13 +160,15 @@ TEST_F(sui_engine, systemClockRestWakesWhenAnotherThreadQueuesAnEvent)
         e.type = SDL_USEREVENT;
         SDL_PushEvent(&e);
     });
+    // A rest of a minute, woken within half of it: however slow the machine, a rest that slept
+    // through ends a whole minute later.
     start = steady_clock::now();
-    clock.idle(10000);
+    clock.idle(60000);
     worker.join();
-    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+    EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
     start = steady_clock::now();
-    clock.idle(10000);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+    clock.idle(60000);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
     EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
