@@ -377,10 +377,17 @@ public:
     // version. Asked as for a save over a design changed elsewhere: Replace (the other version
     // goes to the recycle bin), Keep both (this one becomes a copy named after this computer and
     // the time) or Cancel (the save is taken back, its tab keeps the design as not saved; with no
-    // tab holding it, it stays held and is asked about at the next start). Each once a run.
+    // tab holding it, it stays held). The question says what happened on the other computer.
+    // Each is asked once after the sync that held it; again when asked for below.
     void askAboutHeldLibrarySaves(CloudLibrary& library);
+    // Asks again about the held save `id` (all of them when empty): the library's status line
+    // clicked, the held design opened, or saved again.
+    void askAgainAboutHeldLibrarySaves(const std::string& id = std::string());
     std::set<std::string> heldLibrarySavesAsked;
     bool askingAboutHeldLibrarySaves { false };
+    // An answer the library could not write: told, and asked again once the library saved a set.
+    void heldAnswerNotKeptBy(CloudLibrary& library, const std::string& id);
+    bool heldAnswerNotKept { false };
     // What the last look at the library saw, so that a turn with no new sync looks no further.
     const void* watchedLibrary { nullptr };
     std::string watchedSyncHash;

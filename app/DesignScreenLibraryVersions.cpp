@@ -85,6 +85,20 @@ int askAboutLibraryConflict(const std::string& name)
           { DesignScreen::ConflictKeepBoth, sui::Engine::translated("libraryConflictKeepBoth"), true, false } });
 }
 
+// The question over a save held by the library: it says what happened to the version the save
+// replaces on the other computer, true whether or not a tab holds the design.
+int askAboutHeldLibrarySave(const std::string& name, CloudLibrary::HeldSaveCause cause)
+{
+    const char* question = cause == CloudLibrary::HeldSaveCause::BinnedElsewhere    ? "libraryHeldBinnedQuestion"
+                           : cause == CloudLibrary::HeldSaveCause::DeletedElsewhere ? "libraryHeldDeletedQuestion"
+                                                                                    : "libraryHeldSavedQuestion";
+    return gfx::AlertSink::show(
+        gfx::AlertKind::Warning, sui::Engine::translated("libraryChangedTitle"), formatted(question, name),
+        { { DesignScreen::ConflictReplace, sui::Engine::translated("libraryConflictReplace"), false, false },
+          { DesignScreen::ConflictCancel, sui::Engine::translated("Cancel"), false, true },
+          { DesignScreen::ConflictKeepBoth, sui::Engine::translated("libraryConflictKeepBoth"), true, false } });
+}
+
 // The name under which this computer's version is kept beside another one: named so that a
 // person can tell which computer made it and when, and hiding no file of the folder.
 std::string keptCopyName(Cloud& cloud, CloudLibrary& library, const std::shared_ptr<CloudEntry>& folder,
@@ -217,6 +231,9 @@ bool DesignScreen::saveOpenLibraryDesign(SRscene* scene)
         libraryDeletedHere.erase(sceneId);
         showLibraryChangedNotice();
     }
+    // A design held for the person's answer stays held when saved again: the save asks now.
+    if (saved && scene->cloudEntry && library->IsHeldSave(*scene->cloudEntry))
+        askAgainAboutHeldLibrarySaves(scene->cloudEntry->GetId());
     return saved;
 }
 
@@ -226,6 +243,13 @@ void DesignScreen::watchOpenLibraryDesigns()
     if (!library || !canvasWidget || library->IsApplyingSync())
         return;
     finishWaitingLibraryReloads(*library);
+    // An answer the library could not keep is asked for again once the library's own timed
+    // retry came through without finding its set unwritable again.
+    if (heldAnswerNotKept && !(library->retryArmed && library->retryForSave)
+        && library->lastResult != CloudLibrary::kResultNotSaved) {
+        heldAnswerNotKept = false;
+        askAboutHeldLibrarySaves(*library);
+    }
     // Only a sync brings changes made elsewhere; the hash of the index as last agreed changes
     // with each one that changed something. A change of the index between syncs is this
     // computer's own: an open design it deleted is no news when the sync carries the delete.
@@ -283,6 +307,18 @@ void DesignScreen::watchOpenLibraryDesigns()
     askAboutHeldLibrarySaves(*library);
 }
 
+void DesignScreen::askAgainAboutHeldLibrarySaves(const std::string& id)
+{
+    std::shared_ptr<CloudLibrary> library = cloud.GetDefaultLibrary();
+    if (!library)
+        return;
+    if (id.empty())
+        heldLibrarySavesAsked.clear();
+    else
+        heldLibrarySavesAsked.erase(id);
+    askAboutHeldLibrarySaves(*library);
+}
+
 void DesignScreen::askAboutHeldLibrarySaves(CloudLibrary& library)
 {
     // The question waits for its answer in turns that look at the library again.
@@ -294,8 +330,11 @@ void DesignScreen::askAboutHeldLibrarySaves(CloudLibrary& library)
         if (!heldLibrarySavesAsked.insert(held->GetId()).second)
             continue;
         const std::string name = held->GetName();
+        CloudLibrary::HeldSaveCause cause = CloudLibrary::HeldSaveCause::None;
+        if (!library.OtherVersionOfHeldSave(*held, &cause))
+            continue;
         SDL_Log("The library design %s saved here was changed on another computer before its upload", name.c_str());
-        const int answer = askAboutLibraryConflict(name);
+        const int answer = askAboutHeldLibrarySave(name, cause);
         // The tab that holds the design, looked up after the answer: it may have closed meanwhile.
         SRscene* holder = nullptr;
         for (const auto& scene : canvasWidget->sceneList())
@@ -319,14 +358,20 @@ void DesignScreen::askAboutHeldLibrarySaves(CloudLibrary& library)
                 libraryVersionsKeptOver.erase(holder->sceneId);
                 library.DownloadData(other, false);
                 changed = true;
+            } else if (other) {
+                heldAnswerNotKeptBy(library, held->GetId());
             }
             continue;
         } else {
+            // Asked again when the person clicks the library's status line, opens the design or
+            // saves it again; else at the next start.
             SDL_Log("The library design %s saved here stays held: no tab holds it", name.c_str());
             continue;
         }
         if (!resolved) {
             SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library design %s saved here could not be let go", name.c_str());
+            if (library.IsHeldSave(*held))
+                heldAnswerNotKeptBy(library, held->GetId());
             continue;
         }
         changed = true;
@@ -340,11 +385,25 @@ void DesignScreen::askAboutHeldLibrarySaves(CloudLibrary& library)
         }
     }
     askingAboutHeldLibrarySaves = false;
-    if (changed) {
-        showLibraryChangedNotice();
-        if (ILibraryExplorer* explorer = libraryPanelPart())
+    if (ILibraryExplorer* explorer = libraryPanelPart()) {
+        if (changed)
             explorer->refreshLibraryFolder();
+        // The status line says how many designs still wait for an answer.
+        explorer->updateUploadAndSyncProgress();
     }
+    if (changed)
+        showLibraryChangedNotice();
+}
+
+void DesignScreen::heldAnswerNotKeptBy(CloudLibrary& library, const std::string& id)
+{
+    // The answer is not lost silently: the person is told, the library page says when the
+    // library tries again, and the question comes back once the library can be saved.
+    heldLibrarySavesAsked.erase(id);
+    heldAnswerNotKept = true;
+    library.NoteAnswerNotSaved();
+    gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("libraryChangedTitle"),
+                         sui::Engine::translated("msgHeldAnswerNotKept"));
 }
 
 void DesignScreen::noteLibraryDesignsDeletedHere(CloudLibrary& library)

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,7 +143,12 @@ void DesignScreen::onRecentFilesMenuAction(sui::MenuEvent& event)
     if (!event.target || event.target == screen->emptyListItem.get())
         return;
     const std::string path = event.target->getName();
-    if (path.empty() || screen->openSceneFromHD(path.c_str(), true, nullptr))
+    if (path.empty())
+        return;
+    // A file that is gone is told once, as not found, without a reader's report before it.
+    struct stat info {};
+    const bool gone = stat(path.c_str(), &info) != 0 && errno == ENOENT;
+    if (!gone && screen->openSceneFromHD(path.c_str(), true, nullptr))
         return;
     const Lang* lang = sui::Engine::language();
     const std::string text = lang ? lang->format("could_not_find", path) : "could_not_find " + path;

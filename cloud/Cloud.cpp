@@ -163,17 +163,33 @@ void Cloud::SetCAPath(filesystem::path path)
 
 void Cloud::Configure(const CloudConfig& config_)
 {
-    config = config_;
-    CloudUtils::SetSecrets(config.signingSecret, config.passwordKey);
+    {
+        std::lock_guard lock(secretsMutex);
+        config = config_;
+    }
     CheckConfiguration();
 }
 
 void Cloud::SetWebApi(const std::string& url, const std::string& signingSecret)
 {
     config.webApiUrl = url;
-    config.signingSecret = signingSecret;
-    CloudUtils::SetSecrets(config.signingSecret, config.passwordKey);
+    {
+        std::lock_guard lock(secretsMutex);
+        config.signingSecret = signingSecret;
+    }
     CheckConfiguration();
+}
+
+std::string Cloud::GetSigningSecret() const
+{
+    std::lock_guard lock(secretsMutex);
+    return config.signingSecret;
+}
+
+std::string Cloud::GetPasswordKey() const
+{
+    std::lock_guard lock(secretsMutex);
+    return config.passwordKey;
 }
 
 void Cloud::CheckConfiguration()
@@ -387,7 +403,7 @@ bool Cloud::GetCloudSocketServerEndPoint(std::string& host, uint16_t& port)
         port = endpointPort;
         return true;
     }
-    const platform::HttpReply reply = PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    const platform::HttpReply reply = PostRequest(CloudRequest("get_api_settings").ToString(GetSigningSecret()), nullptr);
     rapidjson::Document document;
     if (!outsidejson::parse(document, reply.body) || !document.IsObject())
         return false;

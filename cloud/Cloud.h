@@ -54,6 +54,11 @@ public:
     const CloudConfig& GetConfig() const { return config; }
     // Replaces the web-API address and signing secret of the configuration.
     void SetWebApi(const std::string& url, const std::string& signingSecret);
+    // The secrets of this root's configuration, on any thread: every request of this root is
+    // signed with its own, and a saved password of an earlier version read with its own key,
+    // whatever other roots of the process are configured with.
+    std::string GetSigningSecret() const;
+    std::string GetPasswordKey() const;
     // How long connecting may take and how long a peer may send nothing, in seconds.
     void SetTimeouts(long connectSeconds, long stallSeconds);
     // How long each kind of request may take as a whole, however steadily its peer sends: long
@@ -148,6 +153,9 @@ private:
     filesystem::path fontsFolder;
     filesystem::path caPath;
     CloudConfig config;
+    // Guards the configuration's secrets, read by the request workers while a test or the
+    // settings may set them.
+    mutable std::mutex secretsMutex;
     std::atomic<bool> configuredSafely { true };
     long connectTimeoutSeconds { 15 };
     long stallTimeoutSeconds { 30 };

@@ -183,7 +183,7 @@ int DownloadDesignCloudTask::Execute()
     const std::string token = CloudUtils::GenerateDecimalUuid(30);
     // Proves to the store that the request comes from this program for this account.
     const std::string override =
-        CloudUtils::GetHexSha1(entry->GetId() + library.GetEmail() + CloudUtils::CreatePw(0) + token);
+        CloudUtils::GetHexSha1(entry->GetId() + library.GetEmail() + cloud()->GetSigningSecret() + token);
     const std::string body = "designId=" + entry->GetId() + "&override=" + override + "&fileRequested=" + fileType
         + "&email=" + CloudUtils::EncodeURL(library.GetEmail().c_str())
         + "&password=" + CloudUtils::EncodeURL(library.GetPassword().c_str()) + "&token=" + token;

@@ -811,7 +811,9 @@ CloudIndex::EntryList CloudIndex::GetDescendentOf(std::shared_ptr<CloudEntry> fo
     parseQuery(query, words, phrases);
     for (auto it = start; it != sets->byPath.end() && (*it)->IsDescendantOf(parent); ++it) {
         const std::shared_ptr<CloudEntry>& e = *it;
-        if (e->IsFolderPlaceholder())
+        // A version hidden by its successor saved here is not a design of its own: a search
+        // lists each design once, as its folder does.
+        if (e->IsFolderPlaceholder() || e->HasFlag(LocallyRemoved))
             continue;
         std::string keywords = e->GetVariable("keywords");
         std::replace(keywords.begin(), keywords.end(), ',', '\0');

@@ -48,7 +48,7 @@ public:
     // countChildren each child folder learns how many files it shows.
     EntryList GetChildrenOf(std::shared_ptr<CloudEntry> folder, bool countChildren);
     // Everything below the folder, or with a query the files whose base name or keywords
-    // match every word and phrase of it.
+    // match every word and phrase of it (an old version hidden by its successor left out).
     EntryList GetDescendentOf(std::shared_ptr<CloudEntry> folder, const char* query);
     std::shared_ptr<CloudEntry> FindEntryById(std::shared_ptr<CloudEntry> key) const;
     std::shared_ptr<CloudEntry> GetChildEntryByName(std::shared_ptr<CloudEntry> folder, const char* name);

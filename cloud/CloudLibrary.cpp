@@ -1048,6 +1048,8 @@ struct CloudLibrary::SavedSet {
     CloudIndex indexAtSync;
     std::vector<std::string> stateLines;
     int32_t pendingUploads { 0 };
+    // The user files saved here and not yet uploaded, by id (see LocalSaveIds).
+    std::set<std::string> localSaves;
     // Whether any set was tried: a failed read may have left part of one behind.
     bool tried { false };
 };
@@ -1239,9 +1241,12 @@ bool CloudLibrary::ReadSetFrom(const LoadPlace& place, const std::string& genera
     }
     set.generation = generationName;
     set.pendingUploads = 0;
+    set.localSaves.clear();
     for (const auto& e : set.index.ById()) {
-        if (e->type == UserFile && e->HasVariable("_loc"))
+        if (e->type == UserFile && e->HasVariable("_loc")) {
             ++set.pendingUploads;
+            set.localSaves.insert(e->GetId());
+        }
     }
     return true;
 }
@@ -1268,6 +1273,8 @@ bool CloudLibrary::TakeSavedSet(SavedSet& set, bool read)
     generation = set.generation;
     savedAtSyncHash = lines[2];
     pendingUploads = set.pendingUploads;
+    localSaves = std::move(set.localSaves);
+    heldCacheValid = false;
     // Another window sends this library's unsent files: this one would move their copies.
     if (pendingUploads != 0 && !openElsewhere)
         UploadLocalFiles();
@@ -1421,6 +1428,8 @@ void CloudLibrary::Reset(bool all)
         index = CloudIndex();
         index.AddSpecialFolders();
         pendingUploads = 0;
+        localSaves.clear();
+        heldCacheValid = false;
     }
     indexAtSync = CloudIndex();
     indexAtSyncHash = indexAtSync.Sha1(false);
@@ -1579,8 +1588,13 @@ void CloudLibrary::LogOut(bool deactivate)
     password.clear();
     ForgetKeptPassword();
     struct stat status {};
-    if (accountKnown || (!folder.empty() && ::stat(SavedFilePath("state").str('/').c_str(), &status) == 0))
-        Save(true);
+    if ((accountKnown || (!folder.empty() && ::stat(SavedFilePath("state").str('/').c_str(), &status) == 0))
+        && !Save(true)) {
+        // Signed out all the same; what this computer changed since its last saved set is told
+        // lost here, as a save that fails is.
+        SDL_Log("The library of %s could not be saved at its sign-out", typedEmail.c_str());
+        cloud.GetCloudMan().OnLibrarySetNotSaved(*this);
+    }
 }
 
 // ---- main-loop turn ----

@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -333,25 +334,43 @@ public:
     // A finished upload of a user file's data or thumbnail (main thread, from the task queue).
     void onUploadCompleted(CloudTaskResult* result);
     // A version saved here names the version it replaces ("_rep") until it is uploaded. When a
-    // sync brings another computer's version in that one's place meanwhile (the replaced version
-    // went, or went to the recycle bin, and a version continuing its history or a file of its
-    // name in its folder stands now), the save made here is held: it is neither uploaded nor sent
-    // to the service, where it would stand as a second design of that name, until the user chose
-    // what becomes of the two. The other version when `entry` is such a held save, else null.
-    std::shared_ptr<CloudEntry> OtherVersionOfHeldSave(const CloudEntry& entry) const;
+    // sync brings another computer's version in that one's place meanwhile, the save made here is
+    // held: it is neither uploaded nor sent to the service, where it would stand as a second
+    // design of that name, until the user chose what becomes of the two. In that one's place
+    // means: the replaced version went, and a version continuing its history stands now (saved
+    // there); or it went to the recycle bin (binned there) or went for good (deleted there), and
+    // another design took its name in its folder. A replaced version binned with nothing in its
+    // place leaves the save a design of its own, and the binned version stays in the bin.
+    enum class HeldSaveCause { None, SavedElsewhere, BinnedElsewhere, DeletedElsewhere };
+    // The other version when `entry` is such a held save, else null; `cause` says what happened
+    // to the replaced version.
+    std::shared_ptr<CloudEntry> OtherVersionOfHeldSave(const CloudEntry& entry, HeldSaveCause* cause = nullptr) const;
     // After a sync: the uploaded versions that waited for it ("_loc" 0) and are not held take
     // the place of the versions they replace, and go to the service with the next sync.
     void ReleaseUploadedSaves();
     // The held saves of the working index, in id order.
     std::vector<std::shared_ptr<CloudEntry>> HeldSaves() const;
+    bool IsHeldSave(const CloudEntry& entry) const { return OtherVersionOfHeldSave(entry) != nullptr; }
     // What becomes of a held save. Replace: the other version goes to the recycle bin, where it
     // can be restored, and the held one takes its place. KeepBoth: the held one is renamed to
-    // `copyName` beside the other. Withdraw: the held save leaves the library with its local
-    // copies (the caller still has the design). Replace and KeepBoth let its uploads go on.
-    // False, with nothing changed, when the entry is not held or the set cannot be saved.
+    // `copyName` beside the other and starts a history of its own, as a copy kept online does.
+    // Withdraw: the held save leaves the library with its local copies (the caller still has the
+    // design). Replace and KeepBoth let its uploads go on. False, with nothing changed, when the
+    // entry is not held or the set cannot be saved (it is then still held).
     enum class HeldSaveAnswer { Replace, KeepBoth, Withdraw };
     bool ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, HeldSaveAnswer answer,
                          const std::string& copyName = std::string());
+    // An answer to a held save that the set could not take: said as a sync whose set could not
+    // be saved is (kResultNotSaved, to the cloud root's ICloudMan), and the library syncs again
+    // by itself on the same growing waits, when the answer can be given again.
+    void NoteAnswerNotSaved();
+    // The saves made here that still hold "_loc" (uploading, waiting for a sync, or held), by id:
+    // noted where they are made and gathered again with the index when it is read, so that what
+    // a sync does about held and waiting saves looks at these few entries, and at nothing when
+    // there are none. May still name entries that went since; they are dropped when met.
+    const std::set<std::string>& LocalSaveIds() const { return localSaves; }
+    // How many entries the look-ups for held and waiting saves went through; a probe for tests.
+    mutable uint64_t heldSaveLooks { 0 };
     // What the name of a user file's new copy starts with while it waits beside its place.
     static constexpr const char* kPendingCopyPrefix = ".saving-";
     // Uploads of 4,500,000 bytes or less go in one call; larger ones in chunks.
@@ -450,6 +469,19 @@ private:
         std::chrono::steady_clock::time_point when;
     };
     std::unordered_map<std::string, ThumbnailMiss> thumbnailMisses;
+
+    // See LocalSaveIds; mutable so that a look-up drops the ids of entries gone since.
+    mutable std::set<std::string> localSaves;
+    // The held saves as the index stood at its revision `heldRevision`: the library page asks a
+    // few times a second while some wait, and the index changes far less often.
+    mutable std::vector<std::shared_ptr<CloudEntry>> heldCache;
+    mutable uint64_t heldRevision { 0 };
+    mutable bool heldCacheValid { false };
+    // The entries LocalSaveIds names that are still local user files of the working index.
+    std::vector<std::shared_ptr<CloudEntry>> LocalSaves() const;
+    // The version a save replaced no longer goes with it: one that lies in the recycle bin stays
+    // there, shown; any other goes, as the save takes its place.
+    void LetGoOfReplacedVersion(const std::string& replacedId);
 
     class SetFilesWriter;
     struct SyncApply;

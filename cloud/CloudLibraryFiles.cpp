@@ -195,9 +195,10 @@ void CloudLibrary::DownloadThumbnails(const std::list<std::shared_ptr<CloudEntry
         auto* file = dynamic_cast<CloudFileEntry*>(entry.get());
         if (!file || file->GetThumbnail() || entry->HasFlag(ThumbnailRequested))
             continue;
-        // What this computer holds is always shown; the service is not asked again for an
+        // What this computer holds is always shown (a design saved here and not yet uploaded
+        // has its picture in the library's own folder); the service is not asked again for an
         // image it said it does not have, while the entry stays as it was then.
-        const bool cached = filesystem::is_regular_file(cloud.GetThumbPath(entry.get()));
+        const bool cached = filesystem::is_regular_file(GetCacheEntryPath(entry.get(), true));
         if (!cached && IsThumbnailKnownMissing(*entry))
             continue;
         entry->SetFlag(ThumbnailRequested, true);
@@ -453,6 +454,7 @@ bool CloudLibrary::SaveUserFile(std::shared_ptr<CloudEntry> parent, const char* 
     }
     thumbCopy.finish();
     dataCopy.finish();
+    localSaves.insert(stored->GetId());
     UploadData(stored, data, dataSize);
     UploadThumbData(stored, thumbData, thumbSize);
     CalcPendingUploadsCount();
@@ -496,7 +498,7 @@ void CloudLibrary::UploadLocalFiles()
 
 void CloudLibrary::UploadLocalFilesInternal()
 {
-    for (const auto& entry : index.ById()) {
+    for (const auto& entry : LocalSaves()) {
         if (entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
             continue;
         if (entry->IsLocal(false) && !entry->HasFlag(DataUploading)) {
@@ -604,9 +606,12 @@ CloudLibrary::LocalCopyRemoval CloudLibrary::RemoveLocalCopy()
 void CloudLibrary::CalcPendingUploadsCount()
 {
     pendingUploads = 0;
+    localSaves.clear();
     for (const auto& entry : index.ById()) {
-        if (entry->GetType() == UserFile && entry->HasVariable("_loc"))
+        if (entry->GetType() == UserFile && entry->HasVariable("_loc")) {
             ++pendingUploads;
+            localSaves.insert(entry->GetId());
+        }
     }
 }
 
@@ -675,10 +680,8 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
         Save(true);
     } else {
         index.Move(stored);
-        if (!older.empty()) {
-            if (auto olderEntry = index.FindEntryById(CloudEntry::CreateEmptyEntry(older.c_str())))
-                index.Remove(olderEntry);
-        }
+        if (!older.empty())
+            LetGoOfReplacedVersion(older);
         // Without a known account Sync does nothing at all; the finished upload is kept anyway.
         if (accountKnown)
             Sync(true);
@@ -692,19 +695,48 @@ void CloudLibrary::onUploadCompleted(CloudTaskResult* result)
         futils::rename(GetUserFilePath(stored.get()).str('/'), cloud.GetFilePath(stored.get()).str('/'));
 }
 
+std::vector<std::shared_ptr<CloudEntry>> CloudLibrary::LocalSaves() const
+{
+    std::vector<std::shared_ptr<CloudEntry>> found;
+    for (auto id = localSaves.begin(); id != localSaves.end();) {
+        ++heldSaveLooks;
+        std::shared_ptr<CloudEntry> entry = entryWithId(index, *id);
+        if (!entry || entry->GetType() != UserFile || !entry->HasVariable("_loc")) {
+            // Uploaded, dropped or taken back since: nothing is left to look at.
+            id = localSaves.erase(id);
+            continue;
+        }
+        found.push_back(std::move(entry));
+        ++id;
+    }
+    return found;
+}
+
+void CloudLibrary::LetGoOfReplacedVersion(const std::string& replacedId)
+{
+    std::shared_ptr<CloudEntry> older = entryWithId(index, replacedId);
+    if (!older)
+        return;
+    auto* bin = dynamic_cast<CloudFolderEntry*>(entryWithId(index, CLOUD_ID_RECYCLE_BIN).get());
+    if (inRecycleBin(bin, *older))
+        older->SetFlag(LocallyRemoved, false);
+    else
+        index.Remove(older);
+}
+
 void CloudLibrary::ReleaseUploadedSaves()
 {
+    if (localSaves.empty())
+        return;
     std::vector<std::shared_ptr<CloudEntry>> waiting;
-    for (const auto& entry : index.ById()) {
-        if (entry->GetType() == UserFile && entry->GetVariable("_loc") == "0" && !OtherVersionOfHeldSave(*entry))
+    for (const auto& entry : LocalSaves()) {
+        if (entry->GetVariable("_loc") == "0" && !OtherVersionOfHeldSave(*entry))
             waiting.push_back(entry);
     }
     for (const auto& entry : waiting) {
         const std::string older = entry->GetVariable("_rep");
-        if (!older.empty()) {
-            if (auto olderEntry = entryWithId(index, older))
-                index.Remove(olderEntry);
-        }
+        if (!older.empty())
+            LetGoOfReplacedVersion(older);
         entry->RemoveVariable("_loc");
         entry->RemoveVariable("_rep");
         index.Move(entry);
@@ -715,43 +747,95 @@ void CloudLibrary::ReleaseUploadedSaves()
     Sync(true);
 }
 
-std::shared_ptr<CloudEntry> CloudLibrary::OtherVersionOfHeldSave(const CloudEntry& entry) const
+std::shared_ptr<CloudEntry> CloudLibrary::OtherVersionOfHeldSave(const CloudEntry& entry, HeldSaveCause* cause) const
 {
+    if (cause)
+        *cause = HeldSaveCause::None;
     if (entry.GetType() != UserFile || !entry.HasVariable("_loc"))
         return nullptr;
     const std::string replaced = entry.GetVariable("_rep");
     if (replaced.empty())
         return nullptr;
     auto bin = std::dynamic_pointer_cast<CloudFolderEntry>(entryWithId(index, CLOUD_ID_RECYCLE_BIN));
+    std::shared_ptr<CloudEntry> base = entryWithId(index, replaced);
     // The version it replaces still stands: the save goes on as any other.
-    if (std::shared_ptr<CloudEntry> base = entryWithId(index, replaced); base && !inRecycleBin(bin.get(), *base))
+    if (base && !inRecycleBin(bin.get(), *base))
         return nullptr;
-    // Gone or binned: a version of the service's that continues the same history, or a file that
-    // took its name in its folder, is what this save would stand beside. With neither, the
-    // replaced version was only deleted, and this save becomes a design of its own.
-    const std::string original = entry.GetVariable("original_id");
-    const std::vector<std::string> place = folderItems(entry);
-    std::shared_ptr<CloudEntry> inItsPlace;
-    for (const auto& other : index.ById()) {
-        if (other->GetType() != UserFile || other->GetId() == entry.GetId() || other->HasVariable("_loc")
-            || other->HasFlag(LocallyRemoved) || inRecycleBin(bin.get(), *other))
-            continue;
-        if (!original.empty() && other->GetVariable("original_id") == original)
-            return other;
-        if (!inItsPlace && other->GetName() == entry.GetName() && folderItems(*other) == place)
-            inItsPlace = other;
+    const auto standsBeside = [&](const CloudEntry& other) {
+        return other.GetType() == UserFile && other.GetId() != entry.GetId() && !other.HasVariable("_loc")
+            && !other.HasFlag(LocallyRemoved) && !inRecycleBin(bin.get(), other);
+    };
+    // A file that took its name in its folder is what this save would stand beside.
+    const auto inItsPlace = [&]() -> std::shared_ptr<CloudEntry> {
+        std::shared_ptr<CloudEntry> folder = folderOf(index, entry);
+        if (!folder)
+            return nullptr;
+        const std::vector<std::string> place = folderItems(entry);
+        for (const auto& other : const_cast<CloudIndex&>(index).GetChildrenOf(folder, false)) {
+            ++heldSaveLooks;
+            if (standsBeside(*other) && other->GetName() == entry.GetName() && folderItems(*other) == place)
+                return other;
+        }
+        return nullptr;
+    };
+    std::shared_ptr<CloudEntry> other;
+    HeldSaveCause why = HeldSaveCause::None;
+    if (base) {
+        // Binned: a new version never puts the one it replaces in the bin, so what shares its
+        // history there is a design beside it (a kept copy made before copies started their own),
+        // not its successor. Only a design that took its name takes its place.
+        other = inItsPlace();
+        why = HeldSaveCause::BinnedElsewhere;
+    } else {
+        // Gone: a version of the service's that continues the same history took its place, or
+        // a file took its name. With neither it was only deleted, and this save becomes a
+        // design of its own.
+        const std::string original = entry.GetVariable("original_id");
+        if (!original.empty()) {
+            for (const auto& candidate : index.ById()) {
+                ++heldSaveLooks;
+                if (standsBeside(*candidate) && candidate->GetVariable("original_id") == original) {
+                    other = candidate;
+                    why = HeldSaveCause::SavedElsewhere;
+                    break;
+                }
+            }
+        }
+        if (!other) {
+            other = inItsPlace();
+            why = HeldSaveCause::DeletedElsewhere;
+        }
     }
-    return inItsPlace;
+    if (other && cause)
+        *cause = why;
+    return other;
 }
 
 std::vector<std::shared_ptr<CloudEntry>> CloudLibrary::HeldSaves() const
 {
+    if (localSaves.empty())
+        return {};
+    if (heldCacheValid && heldRevision == index.Revision())
+        return heldCache;
     std::vector<std::shared_ptr<CloudEntry>> held;
-    for (const auto& entry : index.ById()) {
-        if (entry->GetType() == UserFile && entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
+    for (const auto& entry : LocalSaves()) {
+        if (entry->HasVariable("_rep") && OtherVersionOfHeldSave(*entry))
             held.push_back(entry);
     }
+    heldCache = held;
+    heldRevision = index.Revision();
+    heldCacheValid = true;
     return held;
+}
+
+void CloudLibrary::NoteAnswerNotSaved()
+{
+    lastResult = kResultNotSaved;
+    ++notSavedCount;
+    ArmSaveRetry();
+    SDL_Log("The library of %s is not saved on this computer: the answer is asked for again once it can be kept",
+            typedEmail.c_str());
+    cloud.GetCloudMan().OnLibrarySetNotSaved(*this);
 }
 
 bool CloudLibrary::ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, HeldSaveAnswer answer,
@@ -797,14 +881,27 @@ bool CloudLibrary::ResolveHeldSave(const std::shared_ptr<CloudEntry>& entry, Hel
             return false;
         }
         released = index.FindEntryById(held);
+        // A copy kept beside the other version starts its own history, as one kept online
+        // does: nothing done to the other version's history is ever taken for this one's.
+        if (released)
+            released->SetVariable("original_id", CloudUtils::GenerateUuid(10));
+    }
+    if (!released) {
+        undo.undo();
+        return false;
     }
     // No longer a version of the one it replaced: it goes to the service as a design of its own.
+    // The replaced version, when it lies in the bin, shows there again.
+    const std::string replacedId = released->GetVariable("_rep");
     released->RemoveVariable("_rep");
     index.Move(released);
     if (!Save(true)) {
         undo.undo();
         return false;
     }
+    if (std::shared_ptr<CloudEntry> replacedEntry = entryWithId(index, replacedId);
+        replacedEntry && inRecycleBin(dynamic_cast<CloudFolderEntry*>(entryWithId(index, CLOUD_ID_RECYCLE_BIN).get()), *replacedEntry))
+        replacedEntry->SetFlag(LocallyRemoved, false);
     SDL_Log(answer == HeldSaveAnswer::Replace
                 ? "The save of %s made here replaces the other computer's version, which goes to the recycle bin"
                 : "The save of %s made here is kept beside the other computer's version",

@@ -4,6 +4,7 @@
 
 #include <SDL_log.h>
 
+#include "cloud/Cloud.h"
 #include "core/CloudUtils.h"
 #include "platform/Keyring.h"
 
@@ -21,11 +22,12 @@ bool CloudLibrary::RestorePassword(const std::string& savedLine)
     const bool oldForm = !savedLine.empty();
     if (oldForm) {
         // Without the old key (its file gone) the line cannot be read: it is only dropped.
-        if (CloudUtils::CreatePw(1).empty()) {
+        const std::string key = cloud.GetPasswordKey();
+        if (key.empty()) {
             SDL_Log("A saved password of an earlier version cannot be read without its key: it is dropped");
             return true;
         }
-        const std::string saved = CloudUtils::Decrypt(savedLine);
+        const std::string saved = CloudUtils::Decrypt(savedLine, key);
         if (password.empty())
             password = saved;
         SDL_Log("The saved password of an account moves out of the library's files");

@@ -27,10 +27,9 @@ void CloudRequest::AddLibraryMethodParams(CloudLibrary& library)
     AddParam("device_hash", library.GetCloud().GetDeviceHash());
 }
 
-std::string CloudRequest::ToString() const
+std::string CloudRequest::ToString(const std::string& signingSecret) const
 {
     const std::string token = CloudUtils::GenerateUuid(16);
-    const std::string signingSecret = CloudUtils::CreatePw(0);
     StdStringBuffer text;
     text.text.reserve(4096);
     rapidjson::Writer<StdStringBuffer> writer(text);

@@ -37,11 +37,12 @@ public:
     // The account's e-mail as typed, its password and this device's hash.
     void AddLibraryMethodParams(CloudLibrary& library);
 
-    // The signed envelope. The signature is the SHA-1 of the text written with the signing
-    // secret in its place; the web API checks it by putting the secret back. Without a
-    // configured secret the text goes unsigned (an empty signature). Each call makes a new
-    // token and signature.
-    std::string ToString() const;
+    // The envelope signed with `signingSecret`, the secret of the cloud root that sends it
+    // (Cloud::GetSigningSecret). The signature is the SHA-1 of the text written with the secret
+    // in its place; the web API checks it by putting the secret back. Without a configured
+    // secret the text goes unsigned (an empty signature). Each call makes a new token and
+    // signature.
+    std::string ToString(const std::string& signingSecret) const;
 
 private:
     const char* method;

@@ -69,7 +69,7 @@ int CloudTask::ParseStandardReponse(const CloudRequest& request)
     try {
         // Built afresh on every call: parameters that refer to live objects (the chunks of an
         // upload) are written as they stand now.
-        const std::string text = request.ToString();
+        const std::string text = request.ToString(cloud()->GetSigningSecret());
         const platform::HttpReply reply = cloud()->PostRequest(text, &CloudTaskQueue::taskProgressFunction, this);
         if (!outsidejson::parse(response, reply.body) || !response.IsObject()) {
             if (reply.error == platform::HttpReply::Error::Aborted)

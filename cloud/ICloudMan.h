@@ -35,4 +35,8 @@ public:
     // A library whose saved set was read on a worker has taken it (IsSignedInOnce says whether
     // one was read), on the main thread.
     virtual void OnLibraryLoaded(CloudLibrary&) {}
+    // A library could not write its set for something the user did outside a sync (an answer
+    // to a held save, a sign-out), on the main thread. The library's lastResult is
+    // kResultNotSaved while it is signed in and tries again by itself.
+    virtual void OnLibrarySetNotSaved(CloudLibrary&) {}
 };

@@ -64,7 +64,7 @@ std::string SoftwareUpdate::requestText() const
     request.AddParam("software_type", softwareType);
     request.AddParam("software_version", softwareVersion);
     request.AddParam("stability", stability);
-    return request.ToString();
+    return request.ToString(cloud.GetSigningSecret());
 }
 
 bool SoftwareUpdate::readAnswer(const std::string& body)

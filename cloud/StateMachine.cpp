@@ -45,7 +45,7 @@ void _StateMachine::PostRequest(const CloudRequest& request)
     WorkersPool<void>* requests = Worker();
     if (!requests)
         return;
-    std::string text = request.ToString();
+    std::string text = request.ToString(cloud.GetSigningSecret());
     const unsigned long long number = ++posted;
     requests->add_task([this, number, text = std::move(text), limit = replyLimitBytes, spillAbove = replySpillBytes] {
         if (number <= droppedUpTo)

@@ -144,6 +144,22 @@ void CloudGlue::waitForLoad(const std::shared_ptr<CloudLibrary>& loading, bool a
     SDL_Log("The library page waits for the library saved on this computer to be read");
 }
 
+void CloudGlue::OnLibrarySetNotSaved(CloudLibrary& notSaved)
+{
+    if (notSaved.lastResult == kNotSaved && notSaved.retryArmed && notSaved.retryForSave) {
+        // Said as a sync that could not be saved says it, with the time it is tried again.
+        const std::weak_ptr<CloudLibrary> shown = notSaved.GetCloud().FindLibrary(notSaved.GetFolderName());
+        if (cloudLibraryPanel)
+            cloudLibraryPanel->setWarning([shown] {
+                const std::shared_ptr<CloudLibrary> held = shown.lock();
+                return held ? notSavedWords(*held) : sui::Engine::translated("msgLibraryNotSaved");
+            });
+        return;
+    }
+    // Signing out: the sign-in page that follows says it.
+    signOutNotSaved = true;
+}
+
 void CloudGlue::OnLibraryLoaded(CloudLibrary& loaded)
 {
     if (!loadingLibrary || loadingLibrary.get() != &loaded)
@@ -398,6 +414,10 @@ void CloudGlue::onSignedOut(CloudLibrary& changed, bool deactivating)
     if (cloudLoginPanel)
         cloudLoginPanel->setCredentials(cloudLoginPanel->getEmail(), "");
     showLoginPage();
+    // The sign-out could not write the library's set here: the form says so, as a save that
+    // fails does.
+    if (std::exchange(signOutNotSaved, false) && cloudLoginPanel)
+        cloudLoginPanel->showError("msgSignOutNotSaved");
     if (library) {
         const int result = library->lastResult;
         if (result == kTooManyActiveDevices && cloudLoginPanel)

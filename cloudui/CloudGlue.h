@@ -38,6 +38,9 @@ public:
     void OnTransferProgress(CloudTaskProgress& progress) override;
     // A library read on a worker: what waited for it (the start, a sign-in) goes on.
     void OnLibraryLoaded(CloudLibrary& library) override;
+    // A set the library could not write outside a sync: the library page says so, and when it
+    // tries again; a sign-out, after which no page shows the library, says it in a message.
+    void OnLibrarySetNotSaved(CloudLibrary& library) override;
 
     // The translated text of the current library's last failure; empty when it has none to say.
     std::string getSyncErrorMessage() const;
@@ -82,5 +85,7 @@ private:
     CloudLibrary* autoLogin { nullptr };
     std::shared_ptr<CloudLibrary> loadingLibrary;
     bool startWhenLoaded { false };
+    // The sign-out under way could not save the library's set.
+    bool signOutNotSaved { false };
     std::shared_ptr<DownloadFontsCloudTaskGroup> fonts;
 };

@@ -203,6 +203,8 @@ void CloudLibraryPanel::init(DesignScreen* screen, sui::Screen* owner, bool full
     lastSyncTime = panels::child<sui::TextLabel>(statusContainer, "lastSyncTime");
     if (sui::Widget* connected = panels::child<sui::Widget>(status, "connected"))
         connected->addListener(sui::EventCode::Click, &thunk<sui::Event, &CloudLibraryPanel::onSyncButtonClick>, this);
+    if (sui::Widget* connecting = panels::child<sui::Widget>(status, "connecting"))
+        connecting->addListener(sui::EventCode::Click, &thunk<sui::Event, &CloudLibraryPanel::onActivityClick>, this);
     if (!status || !usageBar || !cloudUserMenu)
         SDL_LogError(SDL_LOG_CATEGORY_APPLICATION, "The library page lacks its status bar or its account menu");
     setViewMode(screen ? screen->settings.libraryPanelViewAsIcons : true);
@@ -797,6 +799,15 @@ std::string CloudLibraryPanel::activityWords() const
 {
     if (!library || library->pendingUploads <= 0)
         return std::string();
+    // Designs saved here that wait for the person's answer are not uploading: the line says
+    // they wait, and a click on it asks again.
+    if (const size_t held = library->HeldSaves().size(); held > 0) {
+        if (held == 1)
+            return sui::Engine::translated("msgDesignWaitsForAnswer");
+        const Lang* lang = sui::Engine::language();
+        const std::string count = std::to_string(held);
+        return lang ? lang->format("msgDesignsWaitForAnswer", count) : count;
+    }
     if (library->GetCloud().GetTaskQueue().IsUploadAwaitingReply(*library))
         return sui::Engine::translated("msgWaitingForServer");
     if (library->pendingUploads == 1)
@@ -919,8 +930,10 @@ void CloudLibraryPanel::updateUploadAndSyncProgress()
 {
     if (!usageBar)
         return;
+    // Held designs wait for the person, not for a transfer: the bar moves only for real work.
     const bool busy = library
-        && (library->pendingUploads != 0 || library->GetCurrentState() == &CloudLibraryStates::syncing);
+        && (library->pendingUploads > static_cast<int32_t>(library->HeldSaves().size())
+            || library->GetCurrentState() == &CloudLibraryStates::syncing);
     usageBar->setIndeterminate(busy);
     showStatusPage();
     invalidateOwner();
@@ -930,6 +943,14 @@ void CloudLibraryPanel::onSyncButtonClick(sui::Event&)
 {
     if (library)
         library->Sync(true);
+}
+
+void CloudLibraryPanel::onActivityClick(sui::Event&)
+{
+    if (!library || !designScreen || library->HeldSaves().empty())
+        return;
+    SDL_Log("The library's status line asks again about the designs that wait for an answer");
+    designScreen->askAgainAboutHeldLibrarySaves();
 }
 
 void CloudLibraryPanel::_copyTo(sui::Widget* target) const

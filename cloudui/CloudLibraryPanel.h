@@ -127,6 +127,8 @@ public:
     void updateLastSyncTime();
     void updateUploadAndSyncProgress();
     void onSyncButtonClick(sui::Event& event);
+    // The busy line clicked: designs that wait for an answer are asked about again.
+    void onActivityClick(sui::Event& event);
 
     // Download reports of the files listed in the page.
     void onCloudFileDownloadProgress(const std::shared_ptr<CloudEntry>& entry, float fraction);
@@ -187,7 +189,8 @@ public:
     void onNameEditorFocusOut(sui::KeyboardEvent& event);
     void onNameEditorKeyDown(sui::KeyboardEvent& event);
     void onTimer(sui::TimerEvent& event);
-    // The busy page's words while a transfer runs ("Uploading 1 design…"); empty otherwise.
+    // The busy page's words while a transfer runs ("Uploading 1 design…") or a design saved
+    // here waits for an answer; empty otherwise.
     std::string shownActivity() const;
     void onPropertiesDialogAction(sui::EventTemplate<sui::Widget>& event);
     bool onItemHit(CIwFVec2 point);

@@ -379,6 +379,9 @@ void LibraryExplorer::openCloudFile(const std::shared_ptr<CloudEntry>& entry, bo
     const bool opened = screen->importFile(scene, file.str('/'), entry->GetName(), merge ? 2 : 0);
     SDL_Log("The library file %s %s", entry->GetName().c_str(),
             !opened ? "could not be opened" : merge ? "joined the scene" : "opened in a new tab");
+    // A design saved here that waits for the person's answer: opened, it is asked about again.
+    if (opened && !merge && library->IsHeldSave(*entry))
+        screen->askAgainAboutHeldLibrarySaves(entry->GetId());
 }
 
 void LibraryExplorer::queueBackgroundDownload(bool download, bool wanted)

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <new>
 #include <sys/random.h>
 #include <unistd.h>
@@ -86,18 +85,6 @@ int base64Value(char c)
     if (c == '/')
         return 63;
     return -1;
-}
-
-struct Secrets {
-    std::mutex mutex;
-    std::string signing;
-    std::string passwordKey;
-};
-
-Secrets& secrets()
-{
-    static Secrets instance;
-    return instance;
 }
 
 }  // namespace
@@ -319,11 +306,6 @@ int Base64Decode(char* out, const char* text, unsigned long length)
     return written;
 }
 
-void SymmetricEncryption(char* out, const char* data, unsigned long length)
-{
-    SymmetricEncryption(out, data, length, CreatePw(1));
-}
-
 void SymmetricEncryption(char* out, const char* data, unsigned long length, const std::string& key)
 {
     if (key.empty()) {
@@ -335,41 +317,22 @@ void SymmetricEncryption(char* out, const char* data, unsigned long length, cons
         out[i] = static_cast<char>(data[i] ^ key[i % key.size()]);
 }
 
-std::string Encrypt(const std::string& text)
+std::string Encrypt(const std::string& text, const std::string& key)
 {
     std::string bytes(text);
-    SymmetricEncryption(bytes.data(), bytes.data(), bytes.size());
+    SymmetricEncryption(bytes.data(), bytes.data(), bytes.size(), key);
     return Base64Encode(bytes.data(), bytes.size());
 }
 
-std::string Decrypt(const std::string& text)
+std::string Decrypt(const std::string& text, const std::string& key)
 {
     std::string bytes(text.size() / 4 * 3 + 3, '\0');
     const int length = Base64Decode(bytes.data(), text.data(), text.size());
     if (length < 0)
         return {};
     bytes.resize(static_cast<size_t>(length));
-    SymmetricEncryption(bytes.data(), bytes.data(), bytes.size());
+    SymmetricEncryption(bytes.data(), bytes.data(), bytes.size(), key);
     return bytes;
-}
-
-std::string CreatePw(int which)
-{
-    Secrets& s = secrets();
-    std::lock_guard lock(s.mutex);
-    if (which == 0)
-        return s.signing;
-    if (which == 1)
-        return s.passwordKey;
-    return {};
-}
-
-void SetSecrets(const std::string& signingSecret, const std::string& passwordKey)
-{
-    Secrets& s = secrets();
-    std::lock_guard lock(s.mutex);
-    s.signing = signingSecret;
-    s.passwordKey = passwordKey;
 }
 
 std::string GetFileExtension(const std::string& name)

@@ -64,16 +64,12 @@ int Base64Decode(char* out, const char* text);
 int Base64Decode(char* out, const char* text, unsigned long length);
 
 // out[i] = data[i] XOR key[i mod key length]; out may be data. Nothing changes with an empty key.
-void SymmetricEncryption(char* out, const char* data, unsigned long length);
 void SymmetricEncryption(char* out, const char* data, unsigned long length, const std::string& key);
-// The Base64 text of the password-keyed bytes, and back (empty for an invalid Base64 text).
-std::string Encrypt(const std::string& text);
-std::string Decrypt(const std::string& text);
-
-// The secrets of the service: 0 the web-API signing secret, 1 the key of saved passwords.
-// Both are configuration (SetSecrets), never written into the program; empty until set.
-std::string CreatePw(int which);
-void SetSecrets(const std::string& signingSecret, const std::string& passwordKey);
+// The Base64 text of the bytes keyed with `key` (a cloud root's password key), and back (empty
+// for an invalid Base64 text). The key is the caller's: each cloud root has its own
+// configuration, so no key is kept for the whole process.
+std::string Encrypt(const std::string& text, const std::string& key);
+std::string Decrypt(const std::string& text, const std::string& key);
 
 // The text from the last "." to the end, the dot included; "." when the name has no dot.
 std::string GetFileExtension(const std::string& name);

@@ -1,5 +1,6 @@
 #include "scene/MeshFileRead.h"
 
+#include <cstdio>
 #include <exception>
 
 #include <SDL.h>
@@ -20,6 +21,17 @@ std::string joinPath(const std::string& folder, const std::string& name)
     return folder.empty() ? name : folder + "/" + name;
 }
 
+// Whether the file can be opened for reading: a reader that failed on a file it could not open
+// says so, not that the file is damaged.
+bool canOpen(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
 void growBoxByNewMeshes(SR3DmeshPool* pool, size_t first, bbox3d& box)
 {
     for (size_t i = first; i < pool->meshList.size(); ++i)
@@ -30,15 +42,17 @@ Failure readOBJ(SR3DmeshPool* into, const std::string& folder, const std::string
                 bool singleMesh, std::vector<snapPoint>& points, bbox3d& box, Progress progress, void* userData)
 {
     std::vector<std::string> errors;
+    bool readToEnd = false;
     try {
-        OBJimport(into, folder, name, colour, singleMesh, box, nullptr, points, errors, progress, userData);
+        OBJimport(into, folder, name, colour, singleMesh, box, &readToEnd, points, errors, progress, userData);
     } catch (const std::exception& e) {
         return { "FileReadError", e.what()[0] ? e.what() : "ObjFileError" };
     } catch (...) {
         return { "FileReadError", "ObjFileError" };
     }
     if (errors.empty())
-        return {};
+        // Not read to its end without an error added: the reader could not open the file.
+        return readToEnd ? Failure {} : Failure { "FileReadError", "FileCannotOpen" };
     // Memory ran out, or the file is not an OBJ file the reader could follow.
     for (const std::string& e : errors)
         if (e.find("NoMemory") != std::string::npos)
@@ -70,7 +84,7 @@ Failure readPLY(SR3DmeshPool* into, const std::string& path, uint32_t colour, bb
     reader.createModel(into);
     // A file the reader cannot read whole adds nothing to the pool.
     if (into->meshList.size() == first)
-        return { "FileReadError", "PlyFileError" };
+        return { "FileReadError", canOpen(path) ? "PlyFileError" : "FileCannotOpen" };
     growBoxByNewMeshes(into, first, box);
     return {};
 }
@@ -81,7 +95,7 @@ Failure read3MF(SR3DmeshPool* into, const std::string& path, const std::string& 
     std::string error;
     if (!read3MFPackage(path, into, colour, error)) {
         SDL_Log("%s: %s", name.c_str(), error.c_str());
-        return { "FileReadError", "MfFileError" };
+        return { "FileReadError", canOpen(path) ? "MfFileError" : "FileCannotOpen" };
     }
     growBoxByNewMeshes(into, first, box);
     return {};

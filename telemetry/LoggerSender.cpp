@@ -158,7 +158,7 @@ void Logger::sendLog()
                 continue;
             request.AddParam(member->name.GetString(), value);
         }
-        const platform::HttpReply reply = cloud->PostRequest(request.ToString(), &stop);
+        const platform::HttpReply reply = cloud->PostRequest(request.ToString(cloud->GetSigningSecret()), &stop);
         if (!processResponse(reply))
             return;
     }

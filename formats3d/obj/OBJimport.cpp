@@ -472,6 +472,10 @@ void OBJimport(SR3DmeshPool* pool, std::string folder, std::string fileName, uin
 {
     if (readToEnd)
         *readToEnd = false;
+    // A bare file name is one in the current folder, where its libraries and textures are looked
+    // for too: joined to an empty folder it would name a file at the root.
+    if (folder.empty())
+        folder = ".";
     // Read in blocks through readAt, never through the mapping (see TextBlocks).
     platform::MappedFile file;
     try {

@@ -23,8 +23,8 @@ public:
 // Called after every line with the fraction of the file read so far.
 using OBJprogressCallback = void (*)(void* userData, float fraction);
 
-// Reads the OBJ file folder + "/" + fileName (with the material libraries it names, looked for in
-// `folder`) and appends its meshes to the end of the pool. Objects named "#snap", "#weld",
+// Reads the OBJ file folder + "/" + fileName, or fileName in the current folder when the folder is
+// empty (with the material libraries it names, looked for in the same folder) and appends its meshes to the end of the pool. Objects named "#snap", "#weld",
 // "#body", "#up" and "#text" become snap points appended to `snapPoints`; "#supp" objects become
 // support meshes. `box` grows around every stored mesh and gets the horizontal radius of what
 // this call appended.

@@ -445,27 +445,33 @@ TEST(AppFiles, ARecentFileGivenByALinkIsShownAndRemovedInItsStoredForm)
 
 TEST(AppFiles, ARecentFileThatIsGoneIsReportedAndLeavesTheList)
 {
-    MainWindow w;
-    const std::string path = w.writeObj("gone.obj");
-    ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
-    ASSERT_EQ(unlink(path.c_str()), 0);
-    auto items = w.screen->openRecentMenu->getItems();
-    std::shared_ptr<sui::PopupMenuItem> entry;
-    for (const auto& item : items)
-        if (item != w.screen->emptyListItem)
-            entry = item;
-    ASSERT_NE(entry, nullptr);
-    gfx::AlertSink::takeRecords();
+    // Told once, as not found, whatever reader the file's type has.
+    for (const char* name : { "gone.obj", "gone.stl" }) {
+        SCOPED_TRACE(name);
+        MainWindow w;
+        const std::string path = std::string(name).ends_with(".obj")
+            ? w.writeObj(name)
+            : t3dtest::writeBoxStl(w.dir.file(name), 20, 20, 20);
+        ASSERT_TRUE(w.screen->openSceneFromHD(path.c_str(), true, nullptr));
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        auto items = w.screen->openRecentMenu->getItems();
+        std::shared_ptr<sui::PopupMenuItem> entry;
+        for (const auto& item : items)
+            if (item != w.screen->emptyListItem)
+                entry = item;
+        ASSERT_NE(entry, nullptr);
+        gfx::AlertSink::takeRecords();
 
-    sui::MenuEvent event(sui::EventCode::MenuChosen);
-    event.source = entry.get();
-    entry->onSelected(event);
+        sui::MenuEvent event(sui::EventCode::MenuChosen);
+        event.source = entry.get();
+        entry->onSelected(event);
 
-    auto records = gfx::AlertSink::takeRecords();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_NE(records.front().message.find("gone.obj"), std::string::npos) << records.front().message;
-    EXPECT_TRUE(w.settings->recentFiles.empty());
-    EXPECT_TRUE(w.recentMenuPaths().empty());
+        auto records = gfx::AlertSink::takeRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_NE(records.front().message.find(name), std::string::npos) << records.front().message;
+        EXPECT_TRUE(w.settings->recentFiles.empty());
+        EXPECT_TRUE(w.recentMenuPaths().empty());
+    }
 }
 
 TEST(AppFiles, TabLabelsComeFromTheLastComponentWithoutItsExtension)

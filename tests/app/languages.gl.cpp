@@ -212,6 +212,13 @@ TEST(AppLanguages, EveryFailedWriteNamesAFullDiskAndAFileSizeLimit)
         { "the slicing settings", "sliceSettingsNotWritten" },
         { "the printer instructions", "sliceGcodeNotWritten" },
         { "the automatic copies", "vAutosaveFailedText" },
+        { "the printer list, on adding or changing a printer", "msgPrinterNotSaved" },
+        { "the printer list, on removing a printer", "msgPrinterNotRemoved" },
+        { "a design downloaded from the library", "msgDownloadNotStored" },
+        { "the library's saved set", "msgLibraryNotSaved" },
+        { "the library's saved set, with its retry", "msgLibraryNotSavedRetryAt" },
+        { "an answer about a held library save", "msgHeldAnswerNotKept" },
+        { "the library's saved set at sign-out", "msgSignOutNotSaved" },
     };
     const struct {
         const char* code;

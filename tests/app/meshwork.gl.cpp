@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -122,6 +123,39 @@ TEST(AppMeshWork, aDamagedFileReadOnTheWorkerIsReportedOnTheMainThread)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records.front().message.find("could not be read"), std::string::npos) << records.front().message;
     EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+}
+
+TEST(AppMeshWork, aMeshFileThatCannotBeOpenedIsToldAsSuch)
+{
+    MainWindow w;
+    for (const char* name : { "gone.obj", "gone.stl", "gone.ply", "gone.3mf" }) {
+        SCOPED_TRACE(name);
+        MeshworkWaitingPresenter presenter;
+        EXPECT_FALSE(w.screen->openSceneFromHD(w.dir.file(name).c_str(), true, nullptr));
+        const auto records = gfx::AlertSink::takeRecords();
+        EXPECT_EQ(records.size(), 1u) << "the user is told once";
+        if (records.empty())
+            continue;
+        EXPECT_NE(records.front().message.find(std::string(name) + " could not be read: the file cannot be opened."),
+                  std::string::npos)
+            << records.front().message;
+        EXPECT_EQ(w.canvas().sceneList().size(), 1u);
+    }
+}
+
+// A file named without a folder (a command line run beside it) is the one in the working folder.
+TEST(AppMeshWork, aBareFileNameOpensTheFileInTheWorkingFolder)
+{
+    MainWindow w;
+    w.writeObj("box.obj");
+    char previous[4096] = {};
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(w.dir.path().c_str()), 0);
+    const Arrival arrived = openIn(w, "box.obj");
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_TRUE(gfx::AlertSink::takeRecords().empty());
+    EXPECT_EQ(arrived.models, 1u);
+    EXPECT_EQ(arrived.triangles, 12u);
 }
 
 TEST(AppMeshWork, theTextureOfAnObjReadOnTheWorkerIsLoadedAndShownOnTheMainThread)

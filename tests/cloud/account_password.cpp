@@ -139,14 +139,14 @@ class AccountPasswordOfAnEarlierVersion : public AccountPassword {
 protected:
     void writeEarlierVersionsFiles()
     {
-        home.write("cloud/password-key", "0123456789abcdef0123456789abcdef");
-        CloudUtils::SetSecrets("", "0123456789abcdef0123456789abcdef");
+        const std::string key = "0123456789abcdef0123456789abcdef";
+        home.write("cloud/password-key", key);
         CloudIndex index;
         index.AddSpecialFolders();
         CloudIndex atSync;
         home.write("cloud/ada@example.org/index", index.ToString(false));
         home.write("cloud/ada@example.org/index_at_sync", atSync.ToString());
-        home.write("cloud/ada@example.org/state", CloudUtils::Encrypt(kPassword) + "\n"
+        home.write("cloud/ada@example.org/state", CloudUtils::Encrypt(kPassword, key) + "\n"
                                                      + CloudUtils::GetHexSha1(index.ToString(false)) + "\n"
                                                      + CloudUtils::GetHexSha1(atSync.ToString()) + "\n1\n");
         home.write("cloud/ident", std::string(40, 'a') + "\n1\t" + kEmail + "\n");

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,13 +29,20 @@ using HeldClock = std::chrono::steady_clock;
 class HeldSavesCloudMan : public ICloudMan {
 public:
     Thumbnail* CreateThumbnail() override { return new cloudtest::ImageThumbnail; }
+    void OnLibrarySetNotSaved(CloudLibrary&) override { ++notSaved; }
+    int notSaved { 0 };
 };
 
 // What another computer did to the version this computer's save replaces, as a sync brings it.
 enum class ElsewhereChange {
     SavedANewVersion,     // a version continuing its history took its place; it went
     BinnedAndNameTaken,   // it went to the recycle bin and another design of its name took its place
+    DeletedAndNameTaken,  // it went for good and another design of its name took its place
     DeletedOnly,          // it went, nothing in its place
+    BinnedOnly,           // it went to the recycle bin, nothing in its place
+    // It went to the recycle bin; beside it stands a design of another name that carries the
+    // same history id, as a copy kept by an earlier version of this program did.
+    BinnedBesideItsHistory,
     Renamed,              // it is still there, under another name
 };
 
@@ -122,9 +131,30 @@ protected:
             diff.additions.push_back(serviceFile(base->GetName().c_str()));
             break;
         }
+        case ElsewhereChange::DeletedAndNameTaken:
+            diff.deletions.push_back(base);
+            diff.additions.push_back(serviceFile(base->GetName().c_str()));
+            break;
         case ElsewhereChange::DeletedOnly:
             diff.deletions.push_back(base);
             break;
+        case ElsewhereChange::BinnedOnly:
+        case ElsewhereChange::BinnedBesideItsHistory: {
+            CloudIndex scratch;
+            scratch.AddSpecialFolders();
+            std::shared_ptr<CloudEntry> copy(file->Clone(false));
+            scratch.Add(copy);
+            auto* bin = dynamic_cast<CloudFolderEntry*>(
+                scratch.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_RECYCLE_BIN)).get());
+            scratch.Move(copy, bin, copy->GetName().c_str());
+            diff.moves.push_back(scratch.FindEntryById(copy));
+            if (change == ElsewhereChange::BinnedBesideItsHistory) {
+                std::shared_ptr<CloudEntry> sibling = serviceFile("coaster beside.y3d");
+                sibling->SetVariable("original_id", base->GetVariable("original_id"));
+                diff.additions.push_back(sibling);
+            }
+            break;
+        }
         case ElsewhereChange::Renamed: {
             CloudIndex scratch;
             scratch.AddSpecialFolders();
@@ -196,25 +226,53 @@ protected:
 
 TEST_F(CloudHeldSaves, aSaveWhoseReplacedVersionWasReplacedElsewhereIsHeldNotAdded)
 {
+    using Cause = CloudLibrary::HeldSaveCause;
     const struct {
         const char* name;
         ElsewhereChange change;
         bool held;
+        Cause cause;
     } cases[] = {
-        { "a new version saved elsewhere", ElsewhereChange::SavedANewVersion, true },
-        { "binned elsewhere, its name taken", ElsewhereChange::BinnedAndNameTaken, true },
-        { "deleted elsewhere, nothing in its place", ElsewhereChange::DeletedOnly, false },
-        { "renamed elsewhere", ElsewhereChange::Renamed, false },
+        { "a new version saved elsewhere", ElsewhereChange::SavedANewVersion, true, Cause::SavedElsewhere },
+        { "binned elsewhere, its name taken", ElsewhereChange::BinnedAndNameTaken, true, Cause::BinnedElsewhere },
+        { "deleted elsewhere, its name taken", ElsewhereChange::DeletedAndNameTaken, true, Cause::DeletedElsewhere },
+        { "deleted elsewhere, nothing in its place", ElsewhereChange::DeletedOnly, false, Cause::None },
+        { "binned elsewhere, nothing in its place", ElsewhereChange::BinnedOnly, false, Cause::None },
+        { "binned elsewhere beside a design of its history", ElsewhereChange::BinnedBesideItsHistory, false, Cause::None },
+        { "renamed elsewhere", ElsewhereChange::Renamed, false, Cause::None },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Setup setup;
         ASSERT_TRUE(prepare(c.change, setup));
         const std::string id = setup.saved->GetId();
+        const std::string baseId = setup.base->GetId();
         ASSERT_TRUE(uploadsEnded(id));
         std::shared_ptr<CloudEntry> saved = find(id);
         ASSERT_TRUE(saved);
         const CloudDiff sent = CloudIndex::ComputeDiff(setup.atSync, library->index);
+        Cause cause = Cause::None;
+        EXPECT_EQ(library->OtherVersionOfHeldSave(*saved, &cause) != nullptr, c.held);
+        EXPECT_EQ(cause, c.cause);
+        // A version binned elsewhere stays in the bin, shown there, whatever becomes of the save:
+        // nothing the person did not name goes for good.
+        if (c.change == ElsewhereChange::BinnedAndNameTaken || c.change == ElsewhereChange::BinnedOnly
+            || c.change == ElsewhereChange::BinnedBesideItsHistory) {
+            std::shared_ptr<CloudEntry> base = find(baseId);
+            ASSERT_TRUE(base);
+            EXPECT_TRUE(inBin(*base));
+            EXPECT_FALSE(lists(sent.deletions, baseId));
+            if (!c.held) {
+                EXPECT_FALSE(base->HasFlag(LocallyRemoved));
+            }
+        }
+        if (c.change == ElsewhereChange::BinnedBesideItsHistory) {
+            // The design beside it is not touched.
+            size_t live = 0;
+            for (const auto& entry : library->index.GetChildrenOf(folder, false))
+                live += entry->GetName() == "coaster beside.y3d" ? 1 : 0;
+            EXPECT_EQ(live, 1u);
+        }
         if (c.held) {
             // Held: still this computer's alone, not among the changes a sync sends.
             EXPECT_TRUE(saved->HasVariable("_loc"));
@@ -292,6 +350,9 @@ TEST_F(CloudHeldSaves, eachAnswerDoesWhatItSays)
             } else {
                 EXPECT_EQ(find(id)->GetName(), copyName);
                 EXPECT_FALSE(inBin(*find(other->GetId())));
+                // The copy starts its own history, as a copy kept online does.
+                EXPECT_FALSE(find(id)->GetVariable("original_id").empty());
+                EXPECT_NE(find(id)->GetVariable("original_id"), other->GetVariable("original_id"));
                 EXPECT_EQ(namedInFolder("coaster.y3d"), 1u);
                 EXPECT_EQ(namedInFolder(copyName), 1u);
             }
@@ -301,6 +362,67 @@ TEST_F(CloudHeldSaves, eachAnswerDoesWhatItSays)
         for (const auto& entry : library->index.GetChildrenOf(binEntry(), false))
             library->index.Remove(entry);
     }
+}
+
+TEST_F(CloudHeldSaves, onlyTheSavesMadeHereAreLookedAtAndTheyOutlastARestart)
+{
+    // A library of designs from the service, none saved here: what a sync does about held and
+    // waiting saves goes through no entry.
+    for (int n = 0; n < 300; ++n)
+        ASSERT_TRUE(library->index.Add(serviceFile(("design " + std::to_string(n) + ".y3d").c_str())));
+    library->heldSaveLooks = 0;
+    EXPECT_TRUE(library->HeldSaves().empty());
+    library->ReleaseUploadedSaves();
+    library->UploadLocalFilesInternal();
+    EXPECT_EQ(library->heldSaveLooks, 0u);
+
+    // One held save: it is what is looked at, and it is still held after a restart.
+    Setup setup;
+    ASSERT_TRUE(prepare(ElsewhereChange::BinnedAndNameTaken, setup));
+    const std::string id = setup.saved->GetId();
+    ASSERT_TRUE(uploadsEnded(id));
+    EXPECT_EQ(library->LocalSaveIds(), std::set<std::string> { id });
+    library->heldSaveLooks = 0;
+    ASSERT_EQ(library->HeldSaves().size(), 1u);
+    // The save and the few entries of its folder, never the whole library.
+    EXPECT_GT(library->heldSaveLooks, 0u);
+    EXPECT_LT(library->heldSaveLooks, 20u);
+    ASSERT_TRUE(library->Save(true));
+
+    library.reset();
+    cloud.reset();
+    cloud = std::make_unique<Cloud>(filesystem::path(shared.path()), cloudMan);
+    standin->serve(*cloud);
+    library = cloud->AddLibrary("held@example.com", 0);
+    library->FinishLoad();
+    ASSERT_EQ(library->HeldSaves().size(), 1u);
+    EXPECT_EQ(library->HeldSaves().front()->GetId(), id);
+}
+
+TEST_F(CloudHeldSaves, anAnswerTheSetCannotTakeChangesNothingAndIsToldWithATimedRetry)
+{
+    Setup setup;
+    ASSERT_TRUE(prepare(ElsewhereChange::SavedANewVersion, setup));
+    const std::string id = setup.saved->GetId();
+    ASSERT_TRUE(uploadsEnded(id));
+    std::shared_ptr<CloudEntry> other = library->OtherVersionOfHeldSave(*find(id));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(library->Save(true));
+    const std::string state = library->SavedFilePath("state").str('/');
+    ASSERT_EQ(::chmod(state.c_str(), 0400), 0);
+    EXPECT_FALSE(library->ResolveHeldSave(find(id), CloudLibrary::HeldSaveAnswer::Replace));
+    EXPECT_TRUE(library->OtherVersionOfHeldSave(*find(id)));
+    EXPECT_FALSE(inBin(*find(other->GetId())));
+    library->NoteAnswerNotSaved();
+    EXPECT_EQ(cloudMan.notSaved, 1);
+    EXPECT_EQ(library->lastResult, CloudLibrary::kResultNotSaved);
+    EXPECT_TRUE(library->retryArmed && library->retryForSave);
+
+    // Once the set may be written, the answer is carried out.
+    ASSERT_EQ(::chmod(state.c_str(), 0600), 0);
+    ASSERT_TRUE(library->ResolveHeldSave(find(id), CloudLibrary::HeldSaveAnswer::Replace));
+    EXPECT_TRUE(inBin(*find(other->GetId())));
+    EXPECT_TRUE(library->HeldSaves().empty());
 }
 
 }  // namespace

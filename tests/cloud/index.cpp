@@ -485,6 +485,32 @@ TEST(cloud_index, searchFindsWordsAndPhrases)
     EXPECT_TRUE(lib.index.GetDescendentOf(stranger, nullptr).empty());
 }
 
+TEST(cloud_index, searchListsEachDesignOnceWhileItsNewVersionWaitsForUpload)
+{
+    // A version saved here hides the one it replaces until it is uploaded: the folder lists one
+    // design, and so does a search of its name.
+    Library lib;
+    auto old = lib.addFile(lib.library.get(), '1', "Coaster 2.y3d");
+    lib.addFile(lib.library.get(), '2', "coaster stand.y3d");
+    auto* file = dynamic_cast<CloudFileEntry*>(old.get());
+    ASSERT_TRUE(file);
+    std::shared_ptr<CloudEntry> newer =
+        lib.index.Modify(old, lib.folder(), "Coaster 2.y3d", 5, "ef01", true);
+    ASSERT_TRUE(newer);
+    ASSERT_TRUE(lib.index.FindEntryById(old)->HasFlag(LocallyRemoved));
+    const std::vector<std::string> listed = lib.names(lib.index.GetChildrenOf(lib.library, false));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "Coaster 2.y3d"), 1);
+    for (const char* query : { "coaster", "Coaster 2", "\"coaster 2\"" }) {
+        SCOPED_TRACE(query);
+        const CloudIndex::EntryList found = lib.index.GetDescendentOf(lib.library, query);
+        const size_t named = static_cast<size_t>(
+            std::count_if(found.begin(), found.end(), [](const auto& e) { return e->GetName() == "Coaster 2.y3d"; }));
+        EXPECT_EQ(named, 1u);
+        for (const auto& e : found)
+            EXPECT_NE(e->GetId(), old->GetId());
+    }
+}
+
 TEST(cloud_index, diffsAreComputedAppliedAndExchanged)
 {
     Library atSync;

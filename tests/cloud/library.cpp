@@ -187,10 +187,14 @@ TEST_F(CloudLibraryFiles, theStateFileIsReadLineByLine)
         TempDir run;
         run.write("cloud/ada@example.org/index", index.ToString(false));
         run.write("cloud/ada@example.org/index_at_sync", atSync.ToString());
-        run.write("cloud/password-key", "an-earlier-versions-key");
+        const std::string key = "an-earlier-versions-key";
+        run.write("cloud/password-key", key);
         Cloud root(filesystem::path(run.path()), man);
+        // Another root of the process, with no key: the first still reads with its own.
+        TempDir elsewhere;
+        Cloud keyless(filesystem::path(elsewhere.path()), man);
         std::string state = c.state;
-        state.replace(0, std::string("@password@").size(), CloudUtils::Encrypt(kLibraryPassword));
+        state.replace(0, std::string("@password@").size(), CloudUtils::Encrypt(kLibraryPassword, key));
         run.write("cloud/ada@example.org/state", state);
         auto library = root.AddLibrary(kLibraryEmail, 0);
         ASSERT_TRUE(library) << c.what;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +27,20 @@ using t3dtest::LoopbackHttpServer;
 namespace {
 
 constexpr const char* kSecret = "s3cr3t-signing-key";
+// A reply the server holds longer than any test runs: only a cancel ends the wait for it.
+constexpr int kHeldReplyMs = 600000;
+
+// Polls until done() holds; false after a minute, which a loaded machine never needs.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 LoopbackHttpServer::Reply reply(std::string body, int delayMs = 0)
 {
@@ -97,11 +114,10 @@ protected:
 
 TEST(cloud_software_update_envelope, membersInOrderTokenLastAndTheSignatureChecks)
 {
-    CloudUtils::SetSecrets(kSecret, "");
     CloudRequest request("check_software_version");
     request.AddParam("zeta", std::string("1"));
     request.AddParam("alpha", std::string("quote\" backslash\\ line\n one\x01"));
-    const std::string text = request.ToString();
+    const std::string text = request.ToString(kSecret);
 
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
@@ -126,7 +142,7 @@ TEST(cloud_software_update_envelope, membersInOrderTokenLastAndTheSignatureCheck
     EXPECT_EQ(text.find(kSecret), std::string::npos) << "the secret itself never leaves";
 
     // A new token and signature for every text.
-    const std::string again = request.ToString();
+    const std::string again = request.ToString(kSecret);
     EXPECT_NE(again, text);
 }
 
@@ -135,9 +151,8 @@ TEST(cloud_software_update_envelope, anySecretIsReplacedByItsSignature)
     // A secret that also stands in the client id, and ones the writer escapes, never go out.
     for (const std::string secret : { "api", "vor", "quo\"te", "back\\slash" }) {
         SCOPED_TRACE(secret);
-        CloudUtils::SetSecrets(secret, "");
         CloudRequest request("get_api_settings");
-        const std::string text = request.ToString();
+        const std::string text = request.ToString(secret);
         rapidjson::Document doc;
         ASSERT_FALSE(doc.Parse(text.c_str()).HasParseError()) << text;
         EXPECT_STREQ(doc["authentication"]["id"].GetString(), "vor_api");
@@ -149,9 +164,8 @@ TEST(cloud_software_update_envelope, anySecretIsReplacedByItsSignature)
 
 TEST(cloud_software_update_envelope, withoutParametersOnlyTheTokenFollows)
 {
-    CloudUtils::SetSecrets(kSecret, "");
     CloudRequest request("get_api_settings");
-    const std::string text = request.ToString();
+    const std::string text = request.ToString(kSecret);
     EXPECT_NE(text.find("\"parameters\":{\"token\":\""), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 4), "\"}}}");
 }
@@ -276,16 +290,13 @@ TEST_F(SoftwareUpdateTest, aSecondCheckWhileOneRunsStartsNothing)
 
 TEST_F(SoftwareUpdateTest, cancellingEndsTheTransferWithoutACallback)
 {
-    answer(R"({"data":{"success":true,"needs_update":true}})", 5000);
-    const auto start = std::chrono::steady_clock::now();
+    answer(R"({"data":{"success":true,"needs_update":true}})", kHeldReplyMs);
+    // Neither time-out of the transport ends the transfer while the test runs: only the cancel.
+    cloud.SetTimeouts(600, 600);
     checker.Check();
-    while (server.requests().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(eventually([&] { return !server.requests().empty(); }));
     checker.Cancel();
-    for (int i = 0; i < 2000 && checker.IsChecking(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_FALSE(checker.IsChecking());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(eventually([&] { return !checker.IsChecking(); })) << "the check waited for the held reply";
     EXPECT_TRUE(checker.IsFailed());
     EXPECT_TRUE(checker.IsConnectionError());
     EXPECT_FALSE(checker.NeedsUpdate());
@@ -295,17 +306,18 @@ TEST_F(SoftwareUpdateTest, cancellingEndsTheTransferWithoutACallback)
 // Destroying the checker mid-check cancels the transfer and joins its thread.
 TEST_F(SoftwareUpdateTest, aCheckerDestroyedMidCheckStopsAtOnce)
 {
-    answer(R"({"data":{"success":true}})", 5000);
+    answer(R"({"data":{"success":true}})", kHeldReplyMs);
+    cloud.SetTimeouts(600, 600);
     Completion late;
-    const auto start = std::chrono::steady_clock::now();
-    {
-        SoftwareUpdate local(cloud, "3D", "1.2.287", 'R');
-        local.callback = &Completion::done;
-        local.callbackData = &late;
-        local.Check();
-        while (server.requests().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    auto local = std::make_unique<SoftwareUpdate>(cloud, "3D", "1.2.287", 'R');
+    local->callback = &Completion::done;
+    local->callbackData = &late;
+    local->Check();
+    ASSERT_TRUE(eventually([&] { return !server.requests().empty(); }));
+    // Destroyed on a thread of its own, so that a destructor waiting for the held reply is seen.
+    auto destroyed = std::async(std::launch::async, [&] { local.reset(); });
+    EXPECT_EQ(destroyed.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the destroyed checker waited for the held reply";
+    destroyed.get();
     EXPECT_EQ(late.count(), 0);
 }

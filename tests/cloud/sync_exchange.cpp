@@ -40,15 +40,24 @@ protected:
             T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
     }
 
-    // Posts a library method with the account's parameters; the reply's "data", or nothing.
-    std::optional<rapidjson::Document> post(Standin& standin, const char* method, const Device& device,
-                                            CloudDiff* diff = nullptr)
+    // A reply with a "data" object, or nothing; and the exchange in words for a failure's
+    // message: the transport's error, or the HTTP status and the body (which holds the
+    // stand-in's refusal text, a missing or bad signature for one).
+    struct Answer {
+        std::optional<rapidjson::Document> document;
+        std::string account;
+        bool has_value() const { return document.has_value(); }
+        rapidjson::Document& operator*() { return *document; }
+    };
+
+    // Posts a library method with the account's parameters.
+    Answer post(Standin& standin, const char* method, const Device& device, CloudDiff* diff = nullptr)
     {
         return postFrom(shared.path(), standin, method, device, diff);
     }
     // The same from a cloud root in `folder`: devices that post at once each have their own.
-    std::optional<rapidjson::Document> postFrom(const std::string& folder, Standin& standin, const char* method,
-                                                const Device& device, CloudDiff* diff = nullptr)
+    Answer postFrom(const std::string& folder, Standin& standin, const char* method, const Device& device,
+                    CloudDiff* diff = nullptr)
     {
         Cloud cloud(filesystem::path(folder), man);
         standin.serve(cloud);
@@ -61,12 +70,18 @@ protected:
         request.AddParam("index_hash", CloudUtils::GetHexSha1(copy.ToString(true)));
         if (diff)
             request.AddParam("diff", diff);
-        const platform::HttpReply reply = cloud.PostRequest(request.ToString(), nullptr);
+        const platform::HttpReply reply = cloud.PostRequest(request.ToString(cloud.GetSigningSecret()), nullptr);
+        Answer answer;
+        if (reply.transportError()) {
+            answer.account = "transport error: " + reply.message;
+            return answer;
+        }
+        answer.account = "HTTP " + std::to_string(reply.status) + ": " + reply.body.substr(0, 600);
         rapidjson::Document document;
-        if (reply.transportError() || !outsidejson::parse(document, reply.body) || !document.IsObject()
-            || !document.HasMember("data") || !document["data"].IsObject())
-            return std::nullopt;
-        return document;
+        if (outsidejson::parse(document, reply.body) && document.IsObject() && document.HasMember("data")
+            && document["data"].IsObject())
+            answer.document = std::move(document);
+        return answer;
     }
 
     t3dtest::TempDir shared;
@@ -90,20 +105,20 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
         ASSERT_TRUE(first.index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(folder.get(), "4242", "lid.y3d"))));
         CloudDiff sent = CloudIndex::ComputeDiff(atSync, first.index);
         ASSERT_EQ(sent.additions.size(), 2u);
-        const auto merged = post(standin, "library_compare_index_and_merge", first, &sent);
-        ASSERT_TRUE(merged.has_value());
-        EXPECT_TRUE((*merged)["data"]["success"].IsTrue());
+        auto merged = post(standin, "library_compare_index_and_merge", first, &sent);
+        ASSERT_TRUE(merged.has_value()) << merged.account;
+        EXPECT_TRUE((*merged)["data"]["success"].IsTrue()) << merged.account;
     }
     // A second run over the same state: the other device is told about both changes.
     Standin standin({}, cloudtest::certificates(), state.path());
     ASSERT_TRUE(standin.ready());
-    const auto compared = post(standin, "library_compare_index", second);
-    ASSERT_TRUE(compared.has_value());
+    auto compared = post(standin, "library_compare_index", second);
+    ASSERT_TRUE(compared.has_value()) << compared.account;
     EXPECT_NE((*compared)["data"]["merge_type"].GetInt(), 0);
 
     CloudDiff none;
-    const auto merged = post(standin, "library_compare_index_and_merge", second, &none);
-    ASSERT_TRUE(merged.has_value());
+    auto merged = post(standin, "library_compare_index_and_merge", second, &none);
+    ASSERT_TRUE(merged.has_value()) << merged.account;
     CloudDiff received;
     ASSERT_TRUE(received.Populate((*merged)["data"]["diff"]));
     EXPECT_EQ(received.additions.size(), 2u);
@@ -111,8 +126,8 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
     EXPECT_EQ(second.index.ToString(true), first.index.ToString(true));
 
     // Now both agree: nothing left to merge.
-    const auto again = post(standin, "library_compare_index", second);
-    ASSERT_TRUE(again.has_value());
+    auto again = post(standin, "library_compare_index", second);
+    ASSERT_TRUE(again.has_value()) << again.account;
     EXPECT_EQ((*again)["data"]["merge_type"].GetInt(), 0);
 
     for (const std::string& line : standin.requests())
@@ -145,20 +160,21 @@ TEST_F(CloudSyncExchange, mergesArrivingTogetherAreAllKept)
         ASSERT_TRUE(device.index.Add(file));
         diffs[static_cast<size_t>(i)] = CloudIndex::ComputeDiff(atSync, device.index);
     }
-    std::vector<int> merged(kDevices, 0);
+    // Each device's failed merge in words; empty for a successful one.
+    std::vector<std::string> failures(kDevices);
     std::vector<std::thread> threads;
     for (int i = 0; i < kDevices; ++i)
         threads.emplace_back([&, i] {
-            const auto reply = postFrom(folders[static_cast<size_t>(i)]->path(), standin,
-                                        "library_compare_index_and_merge", *devices[static_cast<size_t>(i)],
-                                        &diffs[static_cast<size_t>(i)]);
-            merged[static_cast<size_t>(i)] = reply.has_value() && (*reply)["data"]["success"].IsTrue() ? 1 : 0;
+            auto reply = postFrom(folders[static_cast<size_t>(i)]->path(), standin, "library_compare_index_and_merge",
+                                  *devices[static_cast<size_t>(i)], &diffs[static_cast<size_t>(i)]);
+            if (!reply.has_value() || !(*reply)["data"]["success"].IsTrue())
+                failures[static_cast<size_t>(i)] = "the merge did not succeed: " + reply.account;
         });
     for (std::thread& thread : threads)
         thread.join();
     const auto lines = standin.libraryLines(kSyncExchangeEmail);
     for (int i = 0; i < kDevices; ++i) {
-        EXPECT_EQ(merged[static_cast<size_t>(i)], 1) << "device " << i;
+        EXPECT_EQ(failures[static_cast<size_t>(i)], "") << "device " << i;
         EXPECT_EQ(lines.count(ids[static_cast<size_t>(i)]), 1u) << "the file of device " << i << " was written over";
     }
 }

@@ -103,7 +103,7 @@ TEST_F(CloudTransport, theStandinVerifiesTheSignatureOfEveryEnvelope)
     CloudRequest request("check_software_version");
     request.AddParam("os", std::string("M"));
     request.AddParam("software_version", std::string("quote\" backslash\\ line\n one\x01"));
-    const platform::HttpReply reply = cloud->PostRequest(request.ToString(), nullptr);
+    const platform::HttpReply reply = cloud->PostRequest(request.ToString(cloud->GetSigningSecret()), nullptr);
     ASSERT_FALSE(reply.transportError()) << reply.message;
     ASSERT_EQ(standin.requests().size(), 1u);
     const std::string logged = standin.requests()[0];
@@ -112,10 +112,40 @@ TEST_F(CloudTransport, theStandinVerifiesTheSignatureOfEveryEnvelope)
 
     // Signed with another secret, the same request is refused.
     cloud->SetWebApi(standin.url(), "another-secret");
-    const platform::HttpReply refused = cloud->PostRequest(request.ToString(), nullptr);
+    const platform::HttpReply refused = cloud->PostRequest(request.ToString(cloud->GetSigningSecret()), nullptr);
     ASSERT_EQ(standin.requests().size(), 2u);
     EXPECT_NE(standin.requests()[1].find("\"signature_ok\": false"), std::string::npos) << standin.requests()[1];
     EXPECT_EQ(refused.status, 403);
+}
+
+// A root signs with the secret of its own configuration: roots made or set afterwards, with no
+// secret or another one, change nothing for it, nor it for them.
+TEST_F(CloudTransport, eachRootSignsWithItsOwnSecret)
+{
+    Standin standin;
+    ASSERT_TRUE(standin.ready());
+    auto served = rootFor(standin);
+    t3dtest::TempDir elsewhere;
+    Cloud otherSecret(filesystem::path(elsewhere.path()), cloudMan);
+    otherSecret.SetWebApi(standin.url(), "another-secret");
+    otherSecret.SetCAPath(standin.caFile());
+    // Made last, from a folder whose configuration names no secret.
+    Cloud later(filesystem::path(elsewhere.path()), cloudMan);
+
+    const auto statusFrom = [](Cloud& root) {
+        ProbeMachine machine(root, false, true);
+        machine.PostRequest(CloudRequest("get_api_settings"));
+        const auto outcome = machine.waitForOutcome();
+        return outcome ? outcome->reply.status : -1;
+    };
+    EXPECT_EQ(statusFrom(*served), 200);
+    EXPECT_EQ(statusFrom(otherSecret), 403);
+    EXPECT_EQ(statusFrom(*served), 200);
+    const auto lines = standin.requests();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("\"signature_ok\": true"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"signature_ok\": false"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\"signature_ok\": true"), std::string::npos) << lines[2];
 }
 
 // Every reply the stand-in can give, read as the sign-in state and as the library states do.
@@ -236,14 +266,16 @@ TEST_F(CloudTransport, foreignAndMisnamedCertificatesAreRefused)
     auto cloud = rootFor(foreign);
     // Trusts only the CA of the default certificates, which signed neither server.
     cloud->SetCAPath(cloudtest::certificates() + "/ca.pem");
-    const platform::HttpReply untrusted = cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    const platform::HttpReply untrusted =
+        cloud->PostRequest(CloudRequest("get_api_settings").ToString(cloud->GetSigningSecret()), nullptr);
     EXPECT_EQ(untrusted.error, platform::HttpReply::Error::Failed) << untrusted.message;
     // Told apart from other failures, so that the library can say what went wrong.
     EXPECT_TRUE(untrusted.certificateRefused) << untrusted.message;
 
     cloud->SetWebApi(misnamed.url(), cloudtest::kSecret);
     cloud->SetCAPath(misnamed.caFile());
-    const platform::HttpReply wrongName = cloud->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+    const platform::HttpReply wrongName =
+        cloud->PostRequest(CloudRequest("get_api_settings").ToString(cloud->GetSigningSecret()), nullptr);
     EXPECT_EQ(wrongName.error, platform::HttpReply::Error::Failed) << wrongName.message;
     EXPECT_TRUE(wrongName.certificateRefused) << wrongName.message;
 
@@ -261,7 +293,7 @@ TEST_F(CloudTransport, theRootShutsDownWhateverThePeerDoes)
     cloud->SetTimeouts(600, 600);
     // The request's thread holds the root itself, not the pointer the test resets under it.
     auto stuck = std::async(std::launch::async, [root = cloud.get()] {
-        return root->PostRequest(CloudRequest("get_api_settings").ToString(), nullptr);
+        return root->PostRequest(CloudRequest("get_api_settings").ToString(root->GetSigningSecret()), nullptr);
     });
     ASSERT_TRUE(standin.waitForRequests(1));
 
@@ -358,8 +390,8 @@ TEST_F(CloudTransport, aPeerThatDripsIsEndedByEachRequestsDeadline)
     EXPECT_NE(sync->reply.message.find("timed out"), std::string::npos) << sync->reply.message;
 
     // An upload call, with its progress hook.
-    const platform::HttpReply upload =
-        cloud->PostRequest(CloudRequest("upload_cloud_user_created_file").ToString(), &noProgress, nullptr);
+    const std::string uploadText = CloudRequest("upload_cloud_user_created_file").ToString(cloud->GetSigningSecret());
+    const platform::HttpReply upload = cloud->PostRequest(uploadText, &noProgress, nullptr);
     EXPECT_TRUE(upload.transportError());
     EXPECT_NE(upload.message.find("timed out"), std::string::npos) << upload.message;
 
@@ -416,15 +448,15 @@ TEST_F(CloudTransport, aPlainHttpWebApiReceivesNothing)
     const auto outcome = machine.waitForOutcome();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_LT(outcome->code, 0);
-    EXPECT_TRUE(cloud.PostRequest(login.ToString(), nullptr).transportError());
-    EXPECT_TRUE(cloud.PostRequest(login.ToString(), &noProgress, nullptr).transportError());
+    EXPECT_TRUE(cloud.PostRequest(login.ToString(cloud.GetSigningSecret()), nullptr).transportError());
+    EXPECT_TRUE(cloud.PostRequest(login.ToString(cloud.GetSigningSecret()), &noProgress, nullptr).transportError());
     EXPECT_TRUE(cloud.GetRequest(plain + "/images/1.png").transportError());
 
     // The same address set afterwards is refused as well.
     Cloud later(filesystem::path(shared.path()), cloudMan);
     later.SetWebApi(plain, cloudtest::kSecret);
     EXPECT_FALSE(later.IsConfiguredSafely());
-    EXPECT_TRUE(later.PostRequest(login.ToString(), nullptr).transportError());
+    EXPECT_TRUE(later.PostRequest(login.ToString(later.GetSigningSecret()), nullptr).transportError());
 
     // The stand-in is up and answers plain http: it simply never heard from us.
     platform::HttpRequest probe;

@@ -75,16 +75,14 @@ TEST(cloud_utils, base64RefusesWhatIsNotWholeGroupsOfTheAlphabet)
 
 TEST(cloud_utils, passwordsSurviveEncryptionAndABrokenTextGivesNothing)
 {
-    CloudUtils::SetSecrets("signing", "a-key-of-some-length");
+    const std::string key = "a-key-of-some-length";
     for (const std::string& text : { std::string(), std::string("p"), std::string("pass word \xc3\xa9\x01"),
                                     std::string(200, 'x') }) {
-        const std::string sealed = CloudUtils::Encrypt(text);
+        const std::string sealed = CloudUtils::Encrypt(text, key);
         EXPECT_EQ(text.empty() || sealed.find(text) == std::string::npos, true);
-        EXPECT_EQ(CloudUtils::Decrypt(sealed), text);
+        EXPECT_EQ(CloudUtils::Decrypt(sealed, key), text);
     }
-    EXPECT_EQ(CloudUtils::Decrypt("not base64!"), "");
-    EXPECT_EQ(CloudUtils::CreatePw(0), "signing");
-    EXPECT_EQ(CloudUtils::CreatePw(1), "a-key-of-some-length");
+    EXPECT_EQ(CloudUtils::Decrypt("not base64!", key), "");
 }
 
 TEST(cloud_utils, formEncodingKeepsOnlyTheUnreservedCharacters)

@@ -4,6 +4,8 @@
 // without a connection, which still lands on the library saved on this computer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -301,6 +303,23 @@ TEST_F(SignInRoad, signsInThroughTheProgressPageAndLandsOnTheLibrary)
         ASSERT_TRUE(restored);
         EXPECT_TRUE(restored->GetPassword().empty()) << "the next start would offer the old password";
     }
+}
+
+// A sign-out goes on when the library's set cannot be written, and the sign-in page says so, as
+// a save that fails does.
+TEST_F(SignInRoad, aSignOutThatCannotSaveTheLibrarySaysSo)
+{
+    typeSignIn(kPassword);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().libraryPageShown(); }));
+    CloudLibrary* library = account();
+    ASSERT_TRUE(library);
+    const std::string state = library->SavedFilePath("state").str('/');
+    ASSERT_EQ(::chmod(state.c_str(), 0400), 0);
+    library->LogOut(false);
+    ASSERT_TRUE(window->turnUntil([&] { return window->explorer().loginPageShown(); }));
+    EXPECT_EQ(window->login().errorText(), signinEnglish("msgSignOutNotSaved"));
+    EXPECT_TRUE(window->save("cloudui_signin", "signout_not_saved.png"));
+    EXPECT_EQ(::chmod(state.c_str(), 0600), 0);
 }
 
 TEST_F(SignInRoad, aSignInWaitingBehindAStuckSignOutIsCancelledAtOnce)

@@ -216,6 +216,7 @@ struct ReplacedHome {
 };
 
 // What another computer's delete leaves at the service: the file in the recycle bin under its id.
+// Handed to the stand-in as an addition, it takes the place of the line of that id (a move).
 std::string movedToBin(const std::string& line)
 {
     CloudIndex index;
@@ -351,7 +352,7 @@ TEST(e2e_cloudreplaced, aVersionReplacedBinnedOrDeletedInAnotherHomeIsToldAndIts
         const std::string binned = movedToBin(line);
         ASSERT_FALSE(binned.empty());
         const int from = a.mark();
-        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }, { line }));
+        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }));
         ASSERT_TRUE(a.waitFrom(from, kReplacedDeleted)) << "A was not told of the delete\n" << a.app.logText();
     }
     EXPECT_FALSE(a.shot("told_binned").empty());
@@ -557,6 +558,107 @@ TEST(e2e_cloudreplaced, aSaveMadeOfflineOverAVersionReplacedElsewhereIsAskedAbou
             ASSERT_TRUE(b.app.waitForLog(kReplacedTold, 60000)) << b.app.logText();
         }
     }
+
+    EXPECT_EQ(a.app.quit(), 0) << a.app.logText();
+    EXPECT_EQ(b.app.quit(), 0) << b.app.logText();
+}
+
+// A's Keep both on its way back makes a copy beside B's version, which continues the history both
+// started from. The copy starts a history of its own; when it goes to the bin elsewhere while A
+// saves it again offline, A asks nothing, and nothing beside it (B's version, which shares the
+// history it came from) is binned.
+TEST(e2e_cloudreplaced, aCopyKeptOfflineHasItsOwnHistoryAndItsBinningElsewhereTouchesNothingBesideIt)
+{
+    if (!AppSession::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    if (!cloudtest::toolsPresent())
+        T3D_SKIP_WITHOUT_TOOL("python3 or openssl missing");
+    cloudtest::Standin standin({ "--account", std::string(kReplacedEmail) + ":" + kReplacedPassword });
+    ASSERT_TRUE(standin.ready()) << "the stand-in did not start";
+    t3dtest::TcpRelay relay(standinPort(standin));
+    ASSERT_GT(relay.listeningPort(), 0);
+
+    ReplacedHome a(standin, "copy_a");
+    a.app.setEnv("T3D_CLOUD_WEB_API_URL", "https://localhost:" + std::to_string(relay.listeningPort()));
+    ReplacedHome b(standin, "copy_b");
+    std::shared_ptr<CloudEntry> first;
+    shareACoaster(standin, a, b, first);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // A loses the service; B saves a new version of the design; A saves over the one it opened.
+    relay.cut();
+    ASSERT_TRUE(b.plainSave());
+    std::shared_ptr<CloudEntry> bVersion;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            bVersion = theCoaster(userFiles(serviceLines(standin)));
+            return bVersion && bVersion->GetId() != first->GetId();
+        },
+        60000))
+        << "B's version did not reach the service\n" << b.app.logText();
+    const int saved = a.mark();
+    ASSERT_TRUE(a.plainSave());
+    relay.join();
+    // Back online, A asks, and Keep both (the default) keeps A's version as a copy.
+    ASSERT_TRUE(a.waitFrom(saved, kReplacedQuestion, 150000))
+        << "A did not ask on its way back\n" << a.app.logText() << requestTrail(standin);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return t3dtest::mainWindowDimmed(a.app); }, 30000, 100));
+    a.app.key("Return");
+    ASSERT_TRUE(a.waitFrom(saved, "Alert answered: 2", 30000)) << a.app.logText();
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            const std::vector<std::string> live = namesOutsideBin(userFiles(serviceLines(standin)));
+            return std::count_if(live.begin(), live.end(), isKeptCopy) == 1;
+        },
+        90000))
+        << "A's copy did not reach the service\n" << a.app.logText() << requestTrail(standin);
+    ASSERT_TRUE(t3dtest::waitUntil([&] { return !t3dtest::mainWindowDimmed(a.app); }, 30000, 100));
+
+    // The copy Keep both made offline starts its own history, as one kept online does; A's tab
+    // holds it.
+    std::shared_ptr<CloudEntry> copy;
+    for (const auto& [id, entry] : userFiles(serviceLines(standin)))
+        if (!inRecycleBin(*entry) && isKeptCopy(entry->GetName()))
+            copy = entry;
+    ASSERT_TRUE(copy) << "no kept copy at the service\n" << requestTrail(standin);
+    EXPECT_NE(copy->GetVariable("original_id"), bVersion->GetVariable("original_id"))
+        << "the kept copy shares the history of the design beside it";
+
+    // A loses the service again; elsewhere the copy goes to the recycle bin while A saves it
+    // again. Back online, A asks nothing: its save stands as a design of its own, the binned copy
+    // stays in the bin, and the design beside it, which nobody named, is not touched.
+    relay.cut();
+    {
+        const std::string line = standin.libraryLines(kReplacedEmail).at(copy->GetId());
+        const std::string binned = movedToBin(line);
+        ASSERT_FALSE(binned.empty());
+        ASSERT_TRUE(standin.changeLibrary(kReplacedEmail, { binned }));
+    }
+    const int before = a.mark();
+    ASSERT_TRUE(a.plainSave());
+    EXPECT_FALSE(a.shot("copy_saved_offline").empty());
+    relay.join();
+    std::shared_ptr<CloudEntry> again;
+    ASSERT_TRUE(t3dtest::waitUntil(
+        [&] {
+            for (const auto& [id, entry] : userFiles(serviceLines(standin)))
+                if (!inRecycleBin(*entry) && entry->GetName() == copy->GetName() && id != copy->GetId())
+                    again = entry;
+            return again != nullptr;
+        },
+        180000))
+        << "A's save of the copy did not reach the service\n" << a.app.logText() << requestTrail(standin);
+    EXPECT_FALSE(a.saidSince(before, "Alert shown:")) << "A asked about a design nobody touched\n" << a.app.logText();
+    const auto files = userFiles(serviceLines(standin));
+    const std::shared_ptr<CloudEntry> named = theCoaster(files);
+    ASSERT_TRUE(named) << "the design beside the copy left its place";
+    EXPECT_EQ(named->GetId(), bVersion->GetId()) << "the design beside the copy was replaced";
+    const auto binnedCopy = files.find(copy->GetId());
+    ASSERT_NE(binnedCopy, files.end()) << "the binned copy is gone for good";
+    EXPECT_TRUE(inRecycleBin(*binnedCopy->second));
+    EXPECT_EQ(liveNamed(standin, copy->GetName()), 1u);
+    EXPECT_FALSE(a.shot("copy_saved_again").empty());
 
     EXPECT_EQ(a.app.quit(), 0) << a.app.logText();
     EXPECT_EQ(b.app.quit(), 0) << b.app.logText();

@@ -114,8 +114,10 @@ TEST(e2e_dialogs, aSlowCookieCutterShowsProgressKeepsDrawingAndCancelLeavesTheSc
     app.setEnv("T3D_SCRIPTED_ALERTS", "0");
     // However fast this machine makes the cutter, the work lasts long enough to be watched.
     app.setEnv("T3D_SLOW_WORK_MS", "20000");
+    const std::string drawing = t3dtest::TempDir::read(t3dtest::fixture(kSlowDrawing));
+    ASSERT_FALSE(drawing.empty()) << "the fixture " << kSlowDrawing << " cannot be read";
     const std::string svg = app.scratch().file("slow.svg");
-    app.scratch().write("slow.svg", t3dtest::TempDir::read(t3dtest::fixture(kSlowDrawing)));
+    app.scratch().write("slow.svg", drawing);
     app.answerDialogs({ "ok:" + svg });
     ASSERT_TRUE(app.start()) << app.logText();
     const e2etest::BlueSpot before = e2etest::modelsOnScreen(app);

@@ -1,7 +1,8 @@
 // A file named on the command line that cannot be read (an empty model, a model kit of random
-// bytes): the main window comes first and the report is shown in it once it is drawn, so the time
-// the user takes to answer is not start-up time; the answer leaves the application running with an
-// empty scene. The close request the desktop sends then ends the run and its printer agent.
+// bytes, a model that is not there): the main window comes first and the report is shown in it
+// once it is drawn, so the time the user takes to answer is not start-up time; the answer leaves
+// the application running with an empty scene. The close request the desktop sends then ends the
+// run and its printer agent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@ struct UnreadableFile {
     const char* name;
     std::string bytes;
     const char* report;  // what the shown question says
+    bool exists = true;  // false: the name is of no file at all
 };
 
 std::string randomBytes(size_t count)
@@ -61,7 +63,7 @@ TEST_P(StartFile, aStartFileThatCannotBeReadIsReportedInTheDrawnMainWindow)
     // The stand-in agent would end on its own after a while of no requests: only the application
     // ends it here.
     app.setEnv("T3D_AGENT_IDLE_EXIT", "3600");
-    const std::string path = app.scratch().write(file.name, file.bytes);
+    const std::string path = file.exists ? app.scratch().write(file.name, file.bytes) : app.scratch().file(file.name);
     ASSERT_TRUE(app.start({ path }, false));
 
     ASSERT_TRUE(app.waitForLogPrefix("Alert shown:", 90000)) << app.logText();
@@ -72,7 +74,8 @@ TEST_P(StartFile, aStartFileThatCannotBeReadIsReportedInTheDrawnMainWindow)
     EXPECT_LT(lineAt(log, "Main window first frame"), alert) << log;
     ASSERT_TRUE(t3dtest::waitUntil([&] { return startfileWindowDimmed(app); }, 30000, 100)) << "no dialog over the main window";
     app.waitForStillScreen();
-    const std::string stem = std::string("startfile_") + (std::string(file.name).ends_with(".y3z") ? "kit_" : "");
+    const std::string stem = std::string("startfile_") + (std::string(file.name).ends_with(".y3z") ? "kit_" : "")
+        + (file.exists ? "" : "missing_");
     EXPECT_FALSE(app.screenshot(stem + "report_in_window").empty());
 
     app.key("Return");
@@ -96,7 +99,12 @@ TEST_P(StartFile, aStartFileThatCannotBeReadIsReportedInTheDrawnMainWindow)
 INSTANTIATE_TEST_SUITE_P(
     e2e_startfile, StartFile,
     ::testing::Values(UnreadableFile { "empty.stl", "", "empty.stl could not be read" },
-                      UnreadableFile { "noise.y3z", randomBytes(4096), "noise.y3z could not be read: the file is damaged" }),
-    [](const auto& info) { return std::string(info.param.name).ends_with(".y3z") ? "damagedKit" : "emptyModel"; });
+                      UnreadableFile { "noise.y3z", randomBytes(4096), "noise.y3z could not be read: the file is damaged" },
+                      UnreadableFile { "gone.obj", "", "gone.obj could not be read: the file cannot be opened.", false }),
+    [](const auto& info) {
+        if (!info.param.exists)
+            return "missingModel";
+        return std::string(info.param.name).ends_with(".y3z") ? "damagedKit" : "emptyModel";
+    });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,6 +299,39 @@ TEST(formats3d_obj_import, materialsNameAndSplitMeshes)
     EXPECT_EQ(in.mesh(1).material.ambient, 0xffff0000u);
     // An unknown material leaves the default colour.
     EXPECT_EQ(in.mesh(2).material.ambient, kDefault);
+}
+
+// A file named without a folder, as a command line gives one started beside it: read from the
+// working folder, its library and the materials in it found there too.
+TEST(formats3d_obj_import, aBareFileNameIsReadFromTheWorkingFolder)
+{
+    t3dtest::TempDir dir;
+    dir.write("colours.mtl", "newmtl Red\nKd 1 0 0\n");
+    dir.write("box.obj", std::string("mtllib colours.mtl\n") + kObjImportTriangle + "usemtl Red\nf 1 2 3\n");
+    // The working folder comes back however the read ends.
+    struct InFolder {
+        char previous[4096] = {};
+        explicit InFolder(const std::string& folder)
+        {
+            EXPECT_NE(getcwd(previous, sizeof previous), nullptr);
+            EXPECT_EQ(chdir(folder.c_str()), 0);
+        }
+        ~InFolder() { EXPECT_EQ(chdir(previous), 0); }
+    };
+    SR3DmeshPool pool;
+    bbox3d box;
+    std::vector<snapPoint> snaps;
+    std::vector<std::string> errors;
+    bool readToEnd = false;
+    {
+        InFolder beside(dir.path());
+        OBJimport(&pool, "", "box.obj", kDefault, false, box, &readToEnd, snaps, errors, nullptr, nullptr);
+    }
+    EXPECT_TRUE(readToEnd);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(pool.meshList.size(), 1u);
+    EXPECT_EQ(pool.meshList[0].verts.size(), 3u);
+    EXPECT_EQ(pool.meshList[0].material.ambient, 0xff0000ffu);
 }
 
 TEST(formats3d_obj_import, oneMeshKeepsTheWholeFileTogether)

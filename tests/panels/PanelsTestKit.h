@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,14 +72,33 @@ public:
         const char* path = std::getenv("PATH");
         m_env.set("PATH", m_bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
     }
-    // The addresses opened so far, after giving a started browser time to write.
-    std::string opened(std::chrono::milliseconds wait) const
+    // The addresses opened so far, once `count` of them are written: the browser is a process of
+    // its own, which a busy machine may start late. A minute at most, then what there is.
+    std::string waitForOpened(size_t count) const
     {
-        std::this_thread::sleep_for(wait);
-        return std::filesystem::exists(m_bin.file("opened")) ? t3dtest::TempDir::read(m_bin.file("opened")) : "";
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string text = read();
+        while (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) < count
+               && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            text = read();
+        }
+        return text;
+    }
+    // The addresses opened after `settle`: for checks that nothing (more) is opened, where a
+    // browser started late can only hide a fault, never fail a sound run.
+    std::string opened(std::chrono::milliseconds settle) const
+    {
+        std::this_thread::sleep_for(settle);
+        return read();
     }
 
 private:
+    std::string read() const
+    {
+        return std::filesystem::exists(m_bin.file("opened")) ? t3dtest::TempDir::read(m_bin.file("opened")) : "";
+    }
+
     t3dtest::TempDir m_bin;
     t3dtest::ScopedEnv m_env;
 };

@@ -107,7 +107,7 @@ TEST(PanelsAboutDialog, TheLinkOpensTheMakersSiteOverHttps)
     AboutDialog& window = *about(w);
     ASSERT_NE(window.hyperLink, nullptr);
     clickIn(w, window, *window.hyperLink);
-    const std::string opened = browser.opened(std::chrono::milliseconds(300));
+    const std::string opened = browser.waitForOpened(1);
     EXPECT_EQ(opened, w.screen->webPage(DesignScreen::WebPage::Home) + "\n");
     EXPECT_EQ(opened.rfind("https://", 0), 0u);
 }

@@ -69,7 +69,9 @@ TEST_F(TopToolbarTest, theStoreOpensOnlyOnAPressAndReleaseOnItselfAndSendsNoClic
     EXPECT_EQ(browser.opened(std::chrono::milliseconds(300)), "");
     // A whole click opens the store once, and no click event follows its release.
     w.click(*store);
-    const std::string opened = browser.opened(std::chrono::milliseconds(1500));
+    browser.waitForOpened(1);
+    // A moment more for a second one, which must not come.
+    const std::string opened = browser.opened(std::chrono::milliseconds(300));
     EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
     EXPECT_EQ(opened.rfind("https://", 0), 0u) << opened;
     EXPECT_EQ(clicks, 0);

@@ -149,7 +149,7 @@ TEST(panels_updatedialog, aNewerVersionOffersItsDownloadPage)
     EXPECT_TRUE(near(u.storedCheckTime(), now)) << "written to the shared settings file";
 
     u.click(u.dialog->downloadButton);
-    EXPECT_EQ(u.browser.opened(std::chrono::milliseconds(500)), "https://example.org/tarnivelle/download\n");
+    EXPECT_EQ(u.browser.waitForOpened(1), "https://example.org/tarnivelle/download\n");
     EXPECT_FALSE(u.dialog->IsOpen());
     EXPECT_FALSE(u.dialog->dimming);
     EXPECT_EQ(u.w.screen->findWidgetByName("updateDialogDimming"), nullptr) << "the main window is itself again";

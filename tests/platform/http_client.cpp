@@ -137,8 +137,9 @@ TEST(platform_http_client, aSecureConnectionFailureIsToldByItsCause)
 TEST(platform_http_client, theCancelFlagAbortsAWaitingTransfer)
 {
     LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+        // Held for longer than the test runs: only the flag ends the wait for it.
         LoopbackHttpServer::Reply reply = json("{}");
-        reply.delayMs = 5000;
+        reply.delayMs = 600000;
         return reply;
     });
     std::atomic<bool> cancel { false };
@@ -150,12 +151,11 @@ TEST(platform_http_client, theCancelFlagAbortsAWaitingTransfer)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         cancel = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     HttpReply reply = platform::httpPost(request);
     raiser.join();
-    EXPECT_EQ(reply.error, HttpReply::Error::Aborted);
+    // Ended by the flag, neither by the server nor by the stall time-out.
+    EXPECT_EQ(reply.error, HttpReply::Error::Aborted) << reply.message;
     EXPECT_EQ(reply.message, "Callback aborted");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "ended by the flag, not by the server";
 }
 
 TEST(platform_http_client, aReplyAboveTheLimitFails)

@@ -139,14 +139,17 @@ public:
         return waitUntilListening();
     }
 
+    // Listening once its port answers. On a loaded machine the agent, a process of its own, may
+    // take many seconds to get there; one that has ended never will.
     bool waitUntilListening()
     {
-        for (int i = 0; i < 300; ++i) {
-            if (portAnswers(m_port))
-                return true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!portAnswers(m_port)) {
+            if (!m_agent.running() || std::chrono::steady_clock::now() > limit)
+                return portAnswers(m_port);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return false;
+        return true;
     }
 
     void stop()

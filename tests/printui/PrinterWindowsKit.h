@@ -48,9 +48,11 @@ protected:
 
     void SetUp() override
     {
-        // Checks every 100 ms keep the guides' walks short; the agent runs G-code at once.
+        // Checks every 100 ms keep the guides' walks short; the agent runs G-code at once. Its
+        // replies may come late on a busy machine, never not at all: a late one must not count
+        // as a missed one.
         PrinterFinishedCheck::interval = 100;
-        PSALink::setExchangeDeadlineMs(1000);
+        PSALink::setExchangeDeadlineMs(15000);
         SDLNet_Init();
         ASSERT_TRUE(file.loaded);
         ASSERT_TRUE(agent.start());

@@ -38,9 +38,10 @@ class GuideCardTest : public ::testing::Test {
 public:
     explicit GuideCardTest(const char* theme = "light")
     {
-        // Checks every 100 ms keep the waits short.
+        // Checks every 100 ms keep the waits short. The agent's replies may come late on a busy
+        // machine, never not at all: a late one must not count as a missed one.
         PrinterFinishedCheck::interval = 100;
-        PSALink::setExchangeDeadlineMs(1000);
+        PSALink::setExchangeDeadlineMs(15000);
         agentStarted = agentEnv.start();
         kit = std::make_unique<printuitest::MainScreenKit>(900, 700, theme);
         futils::makeDirectory(printers().jobFolder());

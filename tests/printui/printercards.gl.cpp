@@ -834,10 +834,10 @@ TEST_F(PrinterCards, aPrintingStatusFitsItsBoxInEveryLanguage)
     ASSERT_TRUE(list);
     // The room the print panel gives its cards.
     kit.place(list, 288.0f);
-    PrinterWidget* card = cardOn(R"("printerstatus":"printing","extruder0temp":38.0)");
+    // One of our jobs runs, so the card shows its picture below the status.
+    PrinterWidget* card = cardOn(R"("printerstatus":"ready","extruder0temp":38.0)");
     ASSERT_TRUE(card && card->printerStatusText && card->header);
-    card->estimatedPrintTime = 3725.0;
-    card->setStartTime(nowMillis());
+    const std::string jobId = printOn(*card, 3725.0);
 
     const Lang* lang = sui::Engine::language();
     ASSERT_TRUE(lang);
@@ -848,7 +848,8 @@ TEST_F(PrinterCards, aPrintingStatusFitsItsBoxInEveryLanguage)
         for (const char* temperature : { "38.0", "205.0" }) {
             SCOPED_TRACE(code + " at " + temperature);
             sui::engine().changeLanguageAndFont(code.c_str(), false);
-            agentSays("KV0001", std::string(R"("printerstatus":"printing","extruder0temp":)") + temperature);
+            agentSays("KV0001", std::string(R"("printerstatus":"printing","extruder0temp":)") + temperature
+                                    + R"(,"jobuuid":")" + jobId + R"(")");
             list->refreshStatus();
             kit.window->invalidate();
             kit.run(100);

@@ -34,7 +34,9 @@ int listenOnLoopback(uint16_t& port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+    // The connections are served one at a time: the queue holds every client of a test that
+    // connect at once, instead of leaving some to wait out a SYN retransmission.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         throw std::runtime_error("bind/listen");
     }

@@ -28,9 +28,42 @@ bool runsCase(const ::testing::TestInfo& info, const CaseSelection& selection)
     return slash != std::string::npos && name.compare(slash + 1, std::string::npos, selection.name) == 0;
 }
 
-// The tests defined in the selected source file, as a gtest filter of exact names; a name that
-// matches nothing when the file defines no test.
-std::string filterOfSource(const CaseSelection& selection)
+// Whether `name` matches a gtest pattern ("*" any run of characters, "?" any one).
+bool matchesPattern(const char* pattern, const char* name)
+{
+    if (*pattern == '\0')
+        return *name == '\0';
+    if (*pattern == '*')
+        return matchesPattern(pattern + 1, name) || (*name != '\0' && matchesPattern(pattern, name + 1));
+    return *name != '\0' && (*pattern == '?' || *pattern == *name) && matchesPattern(pattern + 1, name + 1);
+}
+
+// Whether `name` matches any of the ':'-separated patterns.
+bool matchesAnyOf(const std::string& patterns, const std::string& name)
+{
+    for (size_t start = 0;;) {
+        const size_t end = patterns.find(':', start);
+        if (matchesPattern(patterns.substr(start, end - start).c_str(), name.c_str()))
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+// Whether a --gtest_filter given beside the source selection lets `name` run: positive patterns,
+// then after a '-' negative ones, as gtest reads them.
+bool passesGivenFilter(const std::string& filter, const std::string& name)
+{
+    const size_t dash = filter.find('-');
+    const std::string positive = filter.substr(0, dash);
+    const bool wanted = positive.empty() || matchesAnyOf(positive, name);
+    return wanted && (dash == std::string::npos || !matchesAnyOf(filter.substr(dash + 1), name));
+}
+
+// The tests defined in the selected source file that the given filter also lets run, as a gtest
+// filter of exact names; a name that matches nothing when there is none.
+std::string filterOfSource(const CaseSelection& selection, const std::string& given)
 {
     std::string filter;
     const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
@@ -38,8 +71,9 @@ std::string filterOfSource(const CaseSelection& selection)
         const ::testing::TestSuite& suite = *all.GetTestSuite(s);
         for (int t = 0; t < suite.total_test_count(); ++t) {
             const ::testing::TestInfo& info = *suite.GetTestInfo(t);
-            if (t3dtest::runsTestsOf(info.file()) && runsCase(info, selection))
-                filter += (filter.empty() ? "" : ":") + std::string(suite.name()) + "." + info.name();
+            const std::string name = std::string(suite.name()) + "." + info.name();
+            if (t3dtest::runsTestsOf(info.file()) && runsCase(info, selection) && passesGivenFilter(given, name))
+                filter += (filter.empty() ? "" : ":") + name;
         }
     }
     return filter.empty() ? "-*" : filter;
@@ -52,7 +86,8 @@ std::string filterOfSource(const CaseSelection& selection)
 //
 // The test files of a folder share one program; --t3d_source=tests/<folder>/<file>.cpp (which
 // CTest passes) runs only that file's tests, so each file's tests still run in a process of their
-// own. Without it the program runs the whole folder. With it, --t3d_case=<name> runs only the
+// own; a --gtest_filter beside it narrows them further. Without it the program runs the whole
+// folder. With it, --t3d_case=<name> runs only the
 // file's tests of that parameter name (an end-to-end road walked with and without a window
 // manager is two tests, each in a process of its own), and --t3d_plain its tests without a
 // parameter too.
@@ -104,6 +139,6 @@ int main(int argc, char** argv)
     argv[argc] = nullptr;
     ::testing::InitGoogleTest(&argc, argv);
     if (t3dtest::sourceSelected() || !selection.name.empty())
-        GTEST_FLAG_SET(filter, filterOfSource(selection));
+        GTEST_FLAG_SET(filter, filterOfSource(selection, GTEST_FLAG_GET(filter)));
     return RUN_ALL_TESTS();
 }

@@ -666,6 +666,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class ThreadingTlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A test's clients may all connect at once (devices merging together, a library's request
+    # worker beside its tasks): the listen queue holds them all. With socketserver's five, the
+    # rest wait out a SYN retransmission, a second and more on a busy machine.
+    request_queue_size = 128
 
     def handle_error(self, request, client_address):
         # A client that refused the certificate or went away mid-reply is a normal event here.
