@@ -63,6 +63,38 @@ TEST_F(Settings, defaultsWriteTheGoldenBytes)
               R"({"lastVersionCheck":0,"updateCheckInterval":7,"pip":0})");
 }
 
+// Strings read from a damaged file that are not UTF-8 (a sequence cut short at the end of the
+// string, a stray continuation byte, an overlong form, a surrogate) are written with U+FFFD in each
+// bad byte's place, and the file stays whole JSON; the good characters around them are kept.
+TEST_F(Settings, bytesThatAreNotUtf8AreWrittenAsReplacementCharacters)
+{
+    const struct {
+        const char* read;
+        const char* written;
+    } cases[] = {
+        { "/home/u/b.stthem\xF3l", R"(/home/u/b.stthem\uFFFDl)" },
+        { "/a\xE2\x82", R"(/a\uFFFD\uFFFD)" },
+        { "/b\x80\xC3\xA9", R"(/b\uFFFD\u00E9)" },
+        { "/c\xC0\xAF", R"(/c\uFFFD\uFFFD)" },
+        { "/d\xED\xA0\x80", R"(/d\uFFFD\uFFFD\uFFFD)" },
+        { "/e\xF4\x90\x80\x80", R"(/e\uFFFD\uFFFD\uFFFD\uFFFD)" },
+    };
+    filesystem::path(userFolder()).mkdirp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        settings.recentFiles = { c.read, "/kept.y3d" };
+        settings.save();
+        const std::string text = t3dtest::TempDir::read(settings.settingsPath);
+        EXPECT_NE(text.find(std::string("\"recentFiles\":[\"") + c.written + "\",\"/kept.y3d\"]"), std::string::npos)
+            << text;
+        Y3DSettings again(filesystem::path(home.dataHome()) / "com.test");
+        again.applyLanguage = [](const std::string&) {};
+        again.load();
+        ASSERT_EQ(again.recentFiles.size(), 2u) << "the file is not whole JSON: " << text;
+        EXPECT_EQ(again.recentFiles[1], "/kept.y3d");
+    }
+}
+
 // Paths leave the file as pure ASCII: accents as one escape, a character above U+FFFF as a
 // surrogate pair, quotes, backslashes and control characters in their JSON forms.
 TEST_F(Settings, stringsAreWrittenAsAsciiAndReadBackUnchanged)
