@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <SDL_log.h>
 
@@ -10,6 +11,27 @@
 #include "core/SafeFileWriter.h"
 #include "core/filesystem.h"
 #include "core/futils.h"
+
+namespace {
+
+// A profile of that name and text, or none when the name would reach outside the user-profile
+// folder ("/" or "..") or the text is not JSON (storing it would make the next save overwrite the
+// user's file with "null").
+std::unique_ptr<AdvancedPrintProfile> acceptableProfile(const std::string& name, const std::string& jsonText)
+{
+    if (!filesystem::is_safe_component(name)) {
+        SDL_Log("Print profile name \"%s\" is refused", name.c_str());
+        return nullptr;
+    }
+    auto profile = std::make_unique<AdvancedPrintProfile>(name, jsonText);
+    if (!profile->parsed()) {
+        SDL_Log("Print profile %s is not valid JSON and is passed over", name.c_str());
+        return nullptr;
+    }
+    return profile;
+}
+
+}  // namespace
 
 PrintProfileManager::PrintProfileManager()
 {
@@ -55,18 +77,9 @@ bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std:
                                              const std::string& fileText)
 {
     m_failures.clear();
-    // A name becomes a file name in the user-profile folder: "/" or ".." would write and
-    // delete outside it.
-    if (!filesystem::is_safe_component(name)) {
-        SDL_Log("Print profile name \"%s\" is refused", name.c_str());
+    auto profile = acceptableProfile(name, jsonText);
+    if (!profile)
         return false;
-    }
-    auto profile = std::make_unique<AdvancedPrintProfile>(name, jsonText);
-    // Storing it would make the next save overwrite the user's file with "null".
-    if (!profile->parsed()) {
-        SDL_Log("Print profile %s is not valid JSON and is passed over", name.c_str());
-        return false;
-    }
     profile->isUser = isUser;
     // A user profile replaced under its own name: its file still holds the old one's text.
     auto replaced = m_profiles.find(name);
@@ -79,15 +92,9 @@ bool PrintProfileManager::addProfileAdvanced(const std::string& name, const std:
 bool PrintProfileManager::addWrittenProfile(const std::string& name, const std::string& jsonText)
 {
     m_failures.clear();
-    if (!filesystem::is_safe_component(name)) {
-        SDL_Log("Print profile name \"%s\" is refused", name.c_str());
+    auto profile = acceptableProfile(name, jsonText);
+    if (!profile)
         return false;
-    }
-    auto profile = std::make_unique<AdvancedPrintProfile>(name, jsonText);
-    if (!profile->parsed()) {
-        SDL_Log("Print profile %s is not valid JSON and is passed over", name.c_str());
-        return false;
-    }
     profile->isUser = true;
     // Listed only once written: a profile held in memory alone would be gone at the next start.
     if (!writeProfile(*profile))

@@ -93,6 +93,22 @@ void fitFieldLabels(sui::Screen& window, std::map<const sui::Widget*, float>& la
     window.invalidate();
 }
 
+// The buttons of a question about edits that would go: Discard, Cancel (Escape, keeps editing)
+// and the way to keep them (Return), each answering its id.
+std::vector<gfx::AlertButton> discardCancelOr(int discardId, int cancelId, int keepId, const char* keepKey)
+{
+    std::vector<gfx::AlertButton> buttons(3);
+    buttons[0].id = discardId;
+    buttons[0].text = sui::Engine::translated("aps_discardEdits");
+    buttons[1].id = cancelId;
+    buttons[1].text = sui::Engine::translated("Cancel");
+    buttons[1].escapeDefault = true;
+    buttons[2].id = keepId;
+    buttons[2].text = sui::Engine::translated(keepKey);
+    buttons[2].returnDefault = true;
+    return buttons;
+}
+
 }  // namespace
 
 AdvancedPrintSettings::AdvancedPrintSettings()
@@ -451,15 +467,7 @@ bool AdvancedPrintSettings::mayDropUnwrittenChanges()
 {
     if (!shownProfileUnwritten())
         return true;
-    std::vector<gfx::AlertButton> buttons(3);
-    buttons[0].id = kDiscardEdits;
-    buttons[0].text = sui::Engine::translated("aps_discardEdits");
-    buttons[1].id = kKeepEditing;
-    buttons[1].text = sui::Engine::translated("Cancel");
-    buttons[1].escapeDefault = true;
-    buttons[2].id = kSaveAgain;
-    buttons[2].text = sui::Engine::translated("aps_saveAgain");
-    buttons[2].returnDefault = true;
+    const std::vector<gfx::AlertButton> buttons = discardCancelOr(kDiscardEdits, kKeepEditing, kSaveAgain, "aps_saveAgain");
     const Lang* lang = sui::Engine::language();
     const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("aps_profileNotSavedTitle"),
                                             lang ? lang->format("aps_unwrittenChangesText", selectedProfileName)
@@ -503,15 +511,8 @@ bool AdvancedPrintSettings::mayDropEdits()
     // A shipped profile is never saved over: its edits survive only as a new profile of their own.
     const Lang* lang = sui::Engine::language();
     const std::string shownName = lang ? lang->c_key(selectedProfileName.c_str()) : selectedProfileName;
-    std::vector<gfx::AlertButton> buttons(3);
-    buttons[0].id = kDiscardEdits;
-    buttons[0].text = sui::Engine::translated("aps_discardEdits");
-    buttons[1].id = kKeepEditing;
-    buttons[1].text = sui::Engine::translated("Cancel");
-    buttons[1].escapeDefault = true;
-    buttons[2].id = kSaveAsNewProfile;
-    buttons[2].text = sui::Engine::translated("aps_saveAsNewProfile");
-    buttons[2].returnDefault = true;
+    const std::vector<gfx::AlertButton> buttons =
+        discardCancelOr(kDiscardEdits, kKeepEditing, kSaveAsNewProfile, "aps_saveAsNewProfile");
     const int answer = gfx::AlertSink::show(gfx::AlertKind::Warning, sui::Engine::translated("aps_unsavedEditsTitle"),
                                             lang ? lang->format("aps_unsavedEditsText", shownName) : shownName, buttons);
     if (answer == kDiscardEdits) {
