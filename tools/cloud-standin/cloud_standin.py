@@ -100,6 +100,11 @@ def make_certs(folder, name):
 
 # ---- state ----------------------------------------------------------------------------------
 
+def lines_hash(lines):
+    """The hash of an index's lines (id -> line), in the order of their ids, as a device hashes them."""
+    return hashlib.sha1("\n".join(lines[i] for i in sorted(lines)).encode()).hexdigest()
+
+
 class State:
     """Accounts, indexes, files and the request log, in the state folder."""
 
@@ -110,16 +115,27 @@ class State:
         self.faults = {}  # method name or "*" -> fault
         os.makedirs(folder, exist_ok=True)
         self.accounts = self.load("accounts.json", {})
-        # The libraries by their file's name, read once; the hash of each one's lines is kept
-        # until its lines change (a million lines take a second to sort and hash).
+        # The libraries by their file's name, read once. Index lines are never changed in place
+        # (a change makes a new dict), so a device's index that is the canonical one is the same
+        # dict, and what is made of a dict (its hash: a million lines take a second to sort and
+        # hash) is kept beside it, by name, for as long as the dict stands.
         self.libraries = {}
-        self.hashes = {}
+        self.made = {}
         for email in sorted(os.listdir(self.path("libraries")) if os.path.isdir(self.path("libraries")) else []):
             name = os.path.join("libraries", email, "index.json")
             library = self.load(name, None)
             if isinstance(library, dict) and isinstance(library.get("lines"), dict):
-                library.setdefault("baselines", {})
+                lines = library["lines"]
+                baselines = library.setdefault("baselines", {})
+                for device, baseline in baselines.items():
+                    if baseline == lines:
+                        baselines[device] = lines
+                for device, bases in library.get("bases", {}).items():
+                    for named, base in bases.items():
+                        if base == baselines.get(device):
+                            bases[named] = baselines[device]
                 self.libraries[name] = library
+                self.made_of(("hash", name), lines, lines_hash)
         # Libraries changed and not yet written, written by one thread while no request is being
         # answered (the encoder holds the interpreter while it runs), or at once when a flush
         # asks for it.
@@ -161,9 +177,15 @@ class State:
         self.libraries[name] = library
         self.changed(name)
 
+    def made_of(self, key, lines, make):
+        """What `make` makes of these lines, made again only once they are other lines."""
+        known = self.made.get(key)
+        if known is None or known[0] is not lines:
+            known = self.made[key] = (lines, make(lines))
+        return known[1]
+
     def changed(self, name):
-        """The library's lines or devices changed: its hash is made again and its file written."""
-        self.hashes.pop(name, None)
+        """The library changed: its file is written."""
         self.unwritten.add(name)
         self.written.notify_all()
 
@@ -183,8 +205,8 @@ class State:
                     self.written.wait()
                 name = self.unwritten.pop()
                 library = self.libraries[name]
-                # The devices' indexes are replaced, never changed in place; the canonical lines are.
-                copy = {key: (dict(value) if key in ("lines", "baselines", "bases") else value)
+                # Index lines are never changed in place; which index a device holds is.
+                copy = {key: (dict(value) if key in ("baselines", "bases") else value)
                         for key, value in library.items()}
                 self.writing = True
             try:
@@ -337,16 +359,9 @@ class Api:
         """The account's library; the caller holds the state's lock."""
         return self.state.library(self.library_path(account), self.new_library)
 
-    @staticmethod
-    def index_hash(lines):
-        return hashlib.sha1("\n".join(lines[i] for i in sorted(lines)).encode()).hexdigest()
-
     def library_hash(self, account):
         """The hash of the account's canonical lines; the caller holds the state's lock."""
-        name = self.library_path(account)
-        if name not in self.state.hashes:
-            self.state.hashes[name] = self.index_hash(self.library(account)["lines"])
-        return self.state.hashes[name]
+        return self.state.made_of(("hash", self.library_path(account)), self.library(account)["lines"], lines_hash)
 
     @staticmethod
     def entry_id(line):
@@ -356,27 +371,29 @@ class Api:
         """The hash of the index a device held after its last sync; the caller holds the lock."""
         library = self.library(account)
         baseline = library["baselines"][device]
-        key = (self.library_path(account), device)
-        known = self.state.hashes.get(key)
-        if known is None or known[0] is not baseline:
-            # Mostly the canonical index itself, whose hash the comparison before made.
-            made = self.library_hash(account) if baseline == library["lines"] else self.index_hash(baseline)
-            known = self.state.hashes[key] = (baseline, made)
-        return known[1]
+        # Mostly the canonical index itself, whose hash the comparison before made.
+        if baseline is library["lines"]:
+            return self.library_hash(account)
+        return self.state.made_of(("hash", self.library_path(account), device), baseline, lines_hash)
 
-    def apply(self, lines, diff):
-        """Applies a diff's lines; whether any line changed."""
-        changed = False
+    def applied(self, lines, diff):
+        """The lines with a diff's lines applied, and whether any changed: a new dict when one
+        did, else the same one (lines are never changed in place)."""
+        new = None
         for name in ("additions", "moves"):
             for line in diff.get(name) or []:
-                if isinstance(line, str):
-                    key = self.entry_id(line)
-                    changed = changed or lines.get(key) != line
-                    lines[key] = line
+                if isinstance(line, str) and (lines if new is None else new).get(self.entry_id(line)) != line:
+                    new = dict(lines) if new is None else new
+                    new[self.entry_id(line)] = line
         for line in diff.get("deletions") or []:
-            if isinstance(line, str):
-                changed = lines.pop(self.entry_id(line), None) is not None or changed
-        return changed
+            if isinstance(line, str) and self.entry_id(line) in (lines if new is None else new):
+                new = dict(lines) if new is None else new
+                del new[self.entry_id(line)]
+        return (lines, False) if new is None else (new, True)
+
+    @staticmethod
+    def space_used(lines):
+        return sum(len(line) for line in lines.values())
 
     def m_library_compare_index(self, p):
         account = self.signed_in(p)
@@ -422,22 +439,20 @@ class Api:
             base = baseline
         if base is None:
             base = baseline or self.new_library()["lines"]
-        view = dict(base)
-        self.apply(view, diff)
-        changed = self.apply(library["lines"], diff)
+        view, _ = self.applied(base, diff)
+        library["lines"], changed = self.applied(library["lines"], diff)
         canonical = library["lines"]
-        if view == canonical:
+        if view is canonical or view == canonical:
             reply = {"additions": [], "deletions": [], "moves": []}
         else:
             both = canonical.keys() & view.keys()
             reply = {"additions": [canonical[i] for i in sorted(canonical.keys() - view.keys())],
                      "deletions": [view[i] for i in sorted(view.keys() - canonical.keys())],
                      "moves": [canonical[i] for i in sorted(i for i in both if view[i] != canonical[i])]}
-        # A device's indexes are replaced, never changed in place, so one copy may stand for both.
-        library["baselines"][device] = dict(canonical)
+        library["baselines"][device] = canonical
         library["bases"][device] = {named: base}
         self.state.changed(self.library_path(account))
-        used = sum(len(line) for line in canonical.values())
+        used = self.state.made_of(("used", self.library_path(account)), canonical, self.space_used)
         return reply, changed, used
 
     def change_elsewhere(self, request):
@@ -447,7 +462,8 @@ class Api:
         if not account:
             return False
         with self.state.lock:
-            self.apply(self.library(account)["lines"], request)
+            library = self.library(account)
+            library["lines"], _ = self.applied(library["lines"], request)
             self.state.changed(self.library_path(account))
         if self.push:
             self.push.send_to(account["user_id"], "sync")
