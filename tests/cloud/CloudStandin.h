@@ -151,11 +151,15 @@ public:
         app.setEnv("T3D_CLOUD_SIGNING_SECRET", kSecret);
         app.setEnv("T3D_CLOUD_CA_FILE", caFile());
     }
-    // The process stays for the next test of this program, unless this test ended it.
+    // The process stays for the next test of this program, unless this test ended it. What it
+    // answered is in its state folder before the folder goes (or a second run reads it).
     ~Standin()
     {
-        if (process)
-            process->inUse = false;
+        if (!process)
+            return;
+        if (process->child.running())
+            control("/_standin/flush", "");
+        process->inUse = false;
     }
     // Ends the stand-in, as a server that goes away: its open connections close. The next test
     // starts another.
@@ -212,9 +216,11 @@ public:
         writer.EndObject();
         return control("/_standin/library-change", text.GetString());
     }
-    // The index lines of an account's library as the stand-in holds it, by id.
+    // The index lines of an account's library as the stand-in holds it, by id: its file, once
+    // the stand-in has written every change it answered (it writes them between requests).
     std::map<std::string, std::string> libraryLines(const std::string& email) const
     {
+        EXPECT_TRUE(control("/_standin/flush", "")) << "the stand-in did not write its libraries";
         std::string folder = email;
         for (char& c : folder)
             c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -286,7 +292,7 @@ private:
         return false;
     }
 
-    bool control(const std::string& path, const std::string& body)
+    bool control(const std::string& path, const std::string& body) const
     {
         platform::HttpRequest request;
         request.url = url() + path;

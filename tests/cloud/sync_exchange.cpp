@@ -134,6 +134,40 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
         EXPECT_NE(line.find("\"signature_ok\": true"), std::string::npos) << line;
 }
 
+// A device that holds the whole library before the service knows it (a saved copy brought along)
+// is told everything at its first merge; at the next, with nothing changed, it names the same
+// index as the first time. That is not a merge sent again after a lost reply: it holds what the
+// first reply made, and nothing comes back.
+TEST_F(CloudSyncExchange, anUnchangedLibrarysNextMergeBringsNothing)
+{
+    Standin standin({ "--account", std::string(kSyncExchangeEmail).append(":").append(kSyncExchangePassword) },
+                    cloudtest::certificates(), state.path());
+    ASSERT_TRUE(standin.ready());
+    Device first;
+    CloudIndex atSync(first.index);
+    auto library = first.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+    auto folder = static_cast<CloudFolderEntry*>(library.get())->CreateFolderChildEntry("Boxes");
+    ASSERT_TRUE(first.index.Add(folder));
+    ASSERT_TRUE(first.index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(folder.get(), "4242", "lid.y3d"))));
+    CloudDiff sent = CloudIndex::ComputeDiff(atSync, first.index);
+    auto merged = post(standin, "library_compare_index_and_merge", first, &sent);
+    ASSERT_TRUE(merged.has_value()) << merged.account;
+
+    Device brought;
+    brought.index.ApplyDiff(sent);
+    ASSERT_EQ(brought.index.ToString(true), first.index.ToString(true));
+    const auto received = [&](const char* when) {
+        CloudDiff none;
+        auto reply = post(standin, "library_compare_index_and_merge", brought, &none);
+        CloudDiff diff;
+        EXPECT_TRUE(reply.has_value() && diff.Populate((*reply)["data"]["diff"])) << when << ": " << reply.account;
+        return diff.additions.size() + diff.deletions.size() + diff.moves.size();
+    };
+    EXPECT_EQ(received("the first merge"), 2u) << "a device the service does not know is told every line";
+    EXPECT_EQ(received("the next merge"), 0u) << "the unchanged library was answered from before its first merge";
+    EXPECT_EQ(received("the one after"), 0u);
+}
+
 // Devices that merge at the same moment each keep what they merged: every file one of them added
 // is in the account's library afterwards, none written over by another's merge.
 TEST_F(CloudSyncExchange, mergesArrivingTogetherAreAllKept)

@@ -4,7 +4,11 @@
 It speaks what the application expects of its peers: the web API (signed JSON envelopes posted
 over HTTPS to the API root), the design store's download form, and the push socket (plain TCP,
 NUL-ended messages). Accounts, files and indexes are kept in a state folder, so a second run sees
-what the first one stored.
+what the first one stored. The libraries are read from it once, when the stand-in starts (or is
+reset), and answered from memory; a library that changed is written back by a writer thread
+between requests, so a request never waits for a big library's file. A POST to /_standin/flush
+returns once every change is written; the stand-in also writes what is left before it ends
+(interrupted, terminated, or its standard input or parent gone).
 
   cloud_standin.py make-certs DIR [--name HOST]   a throwaway CA and a server certificate
   cloud_standin.py serve --state DIR --cert DIR [options]
@@ -55,6 +59,7 @@ import json
 import os
 import re
 import secrets
+import signal
 import socket
 import socketserver
 import ssl
@@ -95,6 +100,11 @@ def make_certs(folder, name):
 
 # ---- state ----------------------------------------------------------------------------------
 
+def lines_hash(lines):
+    """The hash of an index's lines (id -> line), in the order of their ids, as a device hashes them."""
+    return hashlib.sha1("\n".join(lines[i] for i in sorted(lines)).encode()).hexdigest()
+
+
 class State:
     """Accounts, indexes, files and the request log, in the state folder."""
 
@@ -105,6 +115,36 @@ class State:
         self.faults = {}  # method name or "*" -> fault
         os.makedirs(folder, exist_ok=True)
         self.accounts = self.load("accounts.json", {})
+        # The libraries by their file's name, read once. Index lines are never changed in place
+        # (a change makes a new dict), so a device's index that is the canonical one is the same
+        # dict, and what is made of a dict (its hash: a million lines take a second to sort and
+        # hash) is kept beside it, by name, for as long as the dict stands.
+        self.libraries = {}
+        self.made = {}
+        for email in sorted(os.listdir(self.path("libraries")) if os.path.isdir(self.path("libraries")) else []):
+            name = os.path.join("libraries", email, "index.json")
+            library = self.load(name, None)
+            if isinstance(library, dict) and isinstance(library.get("lines"), dict):
+                lines = library["lines"]
+                baselines = library.setdefault("baselines", {})
+                for device, baseline in baselines.items():
+                    if baseline == lines:
+                        baselines[device] = lines
+                for device, bases in library.get("bases", {}).items():
+                    for named, base in bases.items():
+                        if base == baselines.get(device):
+                            bases[named] = baselines[device]
+                self.libraries[name] = library
+                self.made_of(("hash", name), lines, lines_hash)
+        # Libraries changed and not yet written, written by one thread while no request is being
+        # answered (the encoder holds the interpreter while it runs), or at once when a flush
+        # asks for it.
+        self.unwritten = set()
+        self.writing = False
+        self.requests = 0
+        self.flushes = 0
+        self.written = threading.Condition(self.lock)
+        threading.Thread(target=self.write_changed, daemon=True).start()
 
     def path(self, *parts):
         return os.path.join(self.folder, *parts)
@@ -121,8 +161,74 @@ class State:
         os.makedirs(os.path.dirname(target), exist_ok=True)
         fd, temporary = tempfile.mkstemp(dir=os.path.dirname(target))
         with os.fdopen(fd, "w") as f:
-            json.dump(value, f, indent=1, sort_keys=True)
+            json.dump(value, f, sort_keys=True)
         os.replace(temporary, target)
+
+    # ---- libraries, held in memory ------------------------------------------------------------
+
+    def library(self, name, new):
+        """The library of that file name (made by `new` the first time); the caller holds the lock."""
+        library = self.libraries.get(name)
+        if library is None:
+            library = self.libraries[name] = new()
+        return library
+
+    def replace_library(self, name, library):
+        self.libraries[name] = library
+        self.changed(name)
+
+    def made_of(self, key, lines, make):
+        """What `make` makes of these lines, made again only once they are other lines."""
+        known = self.made.get(key)
+        if known is None or known[0] is not lines:
+            known = self.made[key] = (lines, make(lines))
+        return known[1]
+
+    def changed(self, name):
+        """The library changed: its file is written."""
+        self.unwritten.add(name)
+        self.written.notify_all()
+
+    def request_started(self):
+        with self.lock:
+            self.requests += 1
+
+    def request_ended(self):
+        with self.lock:
+            self.requests -= 1
+            self.written.notify_all()
+
+    def write_changed(self):
+        while True:
+            with self.lock:
+                while not self.unwritten or (self.requests and not self.flushes):
+                    self.written.wait()
+                name = self.unwritten.pop()
+                library = self.libraries[name]
+                # Index lines are never changed in place; which index a device holds is.
+                copy = {key: (dict(value) if key in ("baselines", "bases") else value)
+                        for key, value in library.items()}
+                self.writing = True
+            try:
+                self.save(name, copy)
+            except OSError as error:
+                # Kept in memory all the same; the next change tries the file again.
+                sys.stderr.write("cloud-standin: %s not written: %s\n" % (name, error))
+            finally:
+                with self.lock:
+                    self.writing = False
+                    self.written.notify_all()
+
+    def flush(self):
+        """Returns once every library changed so far is written."""
+        with self.lock:
+            self.flushes += 1
+            self.written.notify_all()
+            try:
+                while self.unwritten or self.writing:
+                    self.written.wait()
+            finally:
+                self.flushes -= 1
 
     def add_account(self, email, password):
         with self.lock:
@@ -250,32 +356,52 @@ class Api:
         return {"lines": {self.entry_id(line): line for line in self.SPECIAL_FOLDERS}, "baselines": {}}
 
     def library(self, account):
-        return self.state.load(self.library_path(account), None) or self.new_library()
+        """The account's library; the caller holds the state's lock."""
+        return self.state.library(self.library_path(account), self.new_library)
 
-    @staticmethod
-    def index_hash(lines):
-        return hashlib.sha1("\n".join(lines[i] for i in sorted(lines)).encode()).hexdigest()
+    def library_hash(self, account):
+        """The hash of the account's canonical lines; the caller holds the state's lock."""
+        return self.state.made_of(("hash", self.library_path(account)), self.library(account)["lines"], lines_hash)
 
     @staticmethod
     def entry_id(line):
         return line.split("|", 1)[0]
 
-    def apply(self, lines, diff):
+    def baseline_hash(self, account, device):
+        """The hash of the index a device held after its last sync; the caller holds the lock."""
+        library = self.library(account)
+        baseline = library["baselines"][device]
+        # Mostly the canonical index itself, whose hash the comparison before made.
+        if baseline is library["lines"]:
+            return self.library_hash(account)
+        return self.state.made_of(("hash", self.library_path(account), device), baseline, lines_hash)
+
+    def applied(self, lines, diff):
+        """The lines with a diff's lines applied, and whether any changed: a new dict when one
+        did, else the same one (lines are never changed in place)."""
+        new = None
         for name in ("additions", "moves"):
             for line in diff.get(name) or []:
-                if isinstance(line, str):
-                    lines[self.entry_id(line)] = line
+                if isinstance(line, str) and (lines if new is None else new).get(self.entry_id(line)) != line:
+                    new = dict(lines) if new is None else new
+                    new[self.entry_id(line)] = line
         for line in diff.get("deletions") or []:
-            if isinstance(line, str):
-                lines.pop(self.entry_id(line), None)
+            if isinstance(line, str) and self.entry_id(line) in (lines if new is None else new):
+                new = dict(lines) if new is None else new
+                del new[self.entry_id(line)]
+        return (lines, False) if new is None else (new, True)
+
+    @staticmethod
+    def space_used(lines):
+        return sum(len(line) for line in lines.values())
 
     def m_library_compare_index(self, p):
         account = self.signed_in(p)
         if not account:
             return library_reply({"msg": "not signed in"}, False, "401")
-        library = self.library(account)
-        known = p.get("device_hash", "") in library["baselines"]
-        same = p.get("index_hash", "") == self.index_hash(library["lines"])
+        with self.state.lock:
+            known = p.get("device_hash", "") in self.library(account)["baselines"]
+            same = p.get("index_hash", "") == self.library_hash(account)
         # 0 nothing to do, else 3: changes may lie on both sides (1 and 2 name one side only).
         merge_type = 0 if same and known else 3
         return library_reply({"merge_type": merge_type})
@@ -303,23 +429,31 @@ class Api:
         # What the device holds now: the index it names by "index_hash" (its last synced index;
         # a new device: the fixed folders a new library starts with) with its own changes. A
         # merge sent again after its reply was lost names the index it named the first time, and
-        # is answered from that index again: nothing it missed is left out.
+        # is answered from that index again: nothing it missed is left out. A device whose last
+        # reply arrived names the index that reply made, which may hash like the one it named
+        # before (an unchanged library's next start): the same hash is the same lines, and it is
+        # answered from its baseline.
+        baseline = library["baselines"].get(device)
         base = (library.setdefault("bases", {}).get(device) or {}).get(named)
+        if base is not None and baseline is not None and self.baseline_hash(account, device) == named:
+            base = baseline
         if base is None:
-            base = library["baselines"].get(device) or self.new_library()["lines"]
-        view = dict(base)
-        self.apply(view, diff)
-        before = dict(library["lines"])
-        self.apply(library["lines"], diff)
+            base = baseline or self.new_library()["lines"]
+        view, _ = self.applied(base, diff)
+        library["lines"], changed = self.applied(library["lines"], diff)
         canonical = library["lines"]
-        reply = {"additions": [canonical[i] for i in sorted(canonical) if i not in view],
-                 "deletions": [view[i] for i in sorted(view) if i not in canonical],
-                 "moves": [canonical[i] for i in sorted(canonical) if i in view and view[i] != canonical[i]]}
-        library["baselines"][device] = dict(canonical)
-        library["bases"][device] = {named: dict(base)}
-        self.state.save(self.library_path(account), library)
-        used = sum(len(line) for line in canonical.values())
-        return reply, canonical != before, used
+        if view is canonical or view == canonical:
+            reply = {"additions": [], "deletions": [], "moves": []}
+        else:
+            both = canonical.keys() & view.keys()
+            reply = {"additions": [canonical[i] for i in sorted(canonical.keys() - view.keys())],
+                     "deletions": [view[i] for i in sorted(view.keys() - canonical.keys())],
+                     "moves": [canonical[i] for i in sorted(i for i in both if view[i] != canonical[i])]}
+        library["baselines"][device] = canonical
+        library["bases"][device] = {named: base}
+        self.state.changed(self.library_path(account))
+        used = self.state.made_of(("used", self.library_path(account)), canonical, self.space_used)
+        return reply, changed, used
 
     def change_elsewhere(self, request):
         """A change made on a device the application does not see: applied to the canonical
@@ -329,8 +463,8 @@ class Api:
             return False
         with self.state.lock:
             library = self.library(account)
-            self.apply(library["lines"], request)
-            self.state.save(self.library_path(account), library)
+            library["lines"], _ = self.applied(library["lines"], request)
+            self.state.changed(self.library_path(account))
         if self.push:
             self.push.send_to(account["user_id"], "sync")
         return True
@@ -338,13 +472,14 @@ class Api:
     def m_flush_user_library_data(self, p):
         account = self.state.accounts.get((p.get("email") or "").lower())
         if account:
-            library = self.library(account)
-            if p.get("permanent_delete") == "true":
-                library = self.new_library()
-            else:
-                library["baselines"].pop(p.get("device_hash", ""), None)
-                library.get("bases", {}).pop(p.get("device_hash", ""), None)
-            self.state.save(self.library_path(account), library)
+            with self.state.lock:
+                if p.get("permanent_delete") == "true":
+                    self.state.replace_library(self.library_path(account), self.new_library())
+                else:
+                    library = self.library(account)
+                    library["baselines"].pop(p.get("device_hash", ""), None)
+                    library.get("bases", {}).pop(p.get("device_hash", ""), None)
+                    self.state.changed(self.library_path(account))
         return library_reply({})
 
     def m_get_api_settings(self, p):
@@ -538,8 +673,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_POST(self):
+        # A changed library is written while no request is being answered.
+        state = self.server.state
+        state.request_started()
+        try:
+            self.post()
+        finally:
+            state.request_ended()
+
+    def post(self):
         length = int(self.headers.get("Content-Length") or 0)
         raw = self.rfile.read(length)
+        if self.path == "/_standin/flush":
+            self.server.state.flush()
+            return self.send(200, {"ok": True})
         if self.path == "/_standin/fault":
             request = json.loads(raw or b"{}")
             self.server.state.set_fault(request.get("fault"), request.get("method"))
@@ -653,6 +800,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, f.read(), "application/octet-stream", fault)
 
     def do_GET(self):
+        state = self.server.state
+        state.request_started()
+        try:
+            self.get()
+        finally:
+            state.request_ended()
+
+    def get(self):
         # The image host of the thumbnail addresses.
         self.server.state.log_request({"method": "image_get", "path": self.path})
         name = os.path.basename(self.path)
@@ -776,6 +931,7 @@ def started_state(options, folder):
 
 def reset(server, folder):
     """Makes the running stand-in as it was when started, over a new state folder."""
+    server.state.flush()
     state = started_state(server.options, folder)
     hangs = server.hangs
     server.hangs = threading.Event()
@@ -820,18 +976,24 @@ def serve(options):
         def orphaned():
             while os.getppid() == parent:
                 time.sleep(0.5)
+            server.state.flush()
             os._exit(0)
         threading.Thread(target=orphaned, daemon=True).start()
     if options.exit_on_stdin_close:
         def watch():
             sys.stdin.read()
             server.hangs.set()
+            server.state.flush()
             os._exit(0)
         threading.Thread(target=watch, daemon=True).start()
+    # Terminated like interrupted: what is not written yet is written before the end.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(0))
     try:
         server.serve_forever()
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, SystemExit):
         pass
+    finally:
+        server.state.flush()
 
 
 def main():
