@@ -143,6 +143,7 @@ class State:
         self.writing = False
         self.requests = 0
         self.flushes = 0
+        self.closed = False
         self.written = threading.Condition(self.lock)
         threading.Thread(target=self.write_changed, daemon=True).start()
 
@@ -201,7 +202,9 @@ class State:
     def write_changed(self):
         while True:
             with self.lock:
-                while not self.unwritten or (self.requests and not self.flushes):
+                while not self.unwritten or (self.requests and not self.flushes and not self.closed):
+                    if self.closed and not self.unwritten:
+                        return
                     self.written.wait()
                 name = self.unwritten.pop()
                 library = self.libraries[name]
@@ -229,6 +232,13 @@ class State:
                     self.written.wait()
             finally:
                 self.flushes -= 1
+
+    def close(self):
+        """Writes what is left; the writer then ends (a reset puts another state in its place)."""
+        self.flush()
+        with self.lock:
+            self.closed = True
+            self.written.notify_all()
 
     def add_account(self, email, password):
         with self.lock:
@@ -931,7 +941,7 @@ def started_state(options, folder):
 
 def reset(server, folder):
     """Makes the running stand-in as it was when started, over a new state folder."""
-    server.state.flush()
+    server.state.close()
     state = started_state(server.options, folder)
     hangs = server.hangs
     server.hangs = threading.Event()
