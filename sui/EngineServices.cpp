@@ -32,6 +32,7 @@ void Engine::addScreen(const std::shared_ptr<Screen>& screen)
     if (!screen || !screen->getWindow() || screen->windowId() == 0)
         return;
     screens[screen->windowId()] = screen;
+    restReport.windowsChanged();
     SDL_Window* w = screen->getWindow()->getSDLWindow();
     Screen* parentScreen = screen->getParentScreen();
     if (w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && parentScreen)
@@ -57,6 +58,7 @@ void Engine::removeScreen(const std::shared_ptr<Screen>& screen)
         d->removeListener(EventCode::Press, &Engine::onScreenTouch);
     keep->close();
     screens.erase(id);
+    restReport.windowsChanged();
     if (keyboardFocusScreen == keep)
         keyboardFocusScreen.reset();
 }

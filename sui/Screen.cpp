@@ -184,6 +184,7 @@ void Screen::show()
     } else {
         showPending = true;
     }
+    engine().restReport.windowsChanged();
     engine().setKeyboardFocusScreen(window->getWindowID());
     Screen* p = getParentScreen();
     if (p && p->window)
