@@ -239,9 +239,13 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
     if (opening.reopened) {
         ASSERT_TRUE(loopUntilPainted(*second, kSecondColour, 10000, &share)) << "the first opening was not drawn: " << share;
         // Closed as a dialog window closes (the object stays for the next opening), then opened
-        // again at once.
+        // again at once. The pass between them on the test's clock: with nothing to draw, the
+        // real clock's pass rests until input, and the close's own events may all have been
+        // read before it.
         second->close();
+        sui::Engine::setClock(&fixture.clock);
         engine().runOnce(false);
+        sui::Engine::setClock(nullptr);
         openSecond(false);
         second->show();
     }
