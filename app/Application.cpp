@@ -477,8 +477,9 @@ void Application::mainLoop()
 void Application::watchForFirstFrame()
 {
     // A turn step of its own, added before the main window's steps: the step that opens a file
-    // named on the command line runs in the turn that first draws the window and asks its
-    // questions inside that turn, so the frame is logged before any of them.
+    // named on the command line runs in the turn after the window's first frame (the pass that
+    // shows a window leaves its turn to the next) and asks its questions inside that turn, so the
+    // frame is logged before any of them.
     sui::Engine& engine = sui::engine();
     const uint64_t framesBefore = engine.framesDrawn;
     firstFrameStep = engine.addTurnStep([this, framesBefore] {

@@ -429,6 +429,11 @@ public:
     bool redrawWanted { true };
     uint64_t lastFrameTime { 0 };
     uint64_t framesDrawn { 0 };
+    // Frames that showed a window for the first time (its first layout showed it, and the frame
+    // put its first picture on the screen). The pass that draws one leaves its turn steps to the
+    // next pass, which follows without a rest.
+    uint64_t firstFramesShown { 0 };
+    bool turnStepsHeldOver { false };
     // The window being prepared for its first frame and the next of its parts.
     const Screen* firstFrameScreen { nullptr };
     size_t firstFrameNextPart { 0 };

@@ -330,7 +330,17 @@ void Engine::runOnce(bool noSwap)
 
 void Engine::step()
 {
+    const uint64_t firstFramesBefore = firstFramesShown;
     runOnce(false);
+    // A pass that showed a window for the first time does nothing more: that frame is a pass's
+    // worth on its own (the window system takes in a whole new picture), and what the turn's
+    // steps do (a part of a sync, a reply applied) follows in the next pass, at once. Never two
+    // passes in a row: the steps are not held back by windows opened one after another.
+    if (firstFramesShown != firstFramesBefore && !turnStepsHeldOver) {
+        turnStepsHeldOver = true;
+        return;
+    }
+    turnStepsHeldOver = false;
     const bool active = passActive;
     // A copy: a step may add or remove steps, or open a dialog whose loop runs them again.
     const auto steps = turnSteps;
@@ -531,7 +541,7 @@ bool Engine::handleEvents()
     passReadAt = now;
     passQueueEmptySince = rested || clock().restsBetweenPasses() ? now : queueSeenEmptyAt;
     ++passesMade;
-    passActive = turnStepDue(now);
+    passActive = turnStepDue(now) || turnStepsHeldOver;
     bool frameDue = false;
     if (now >= nextFrameTime) {
         frameDue = true;
@@ -591,6 +601,9 @@ bool Engine::handleEvents()
 
 uint64_t Engine::nextWakeTime(uint64_t now, bool framePending)
 {
+    // The steps held over from the last pass run in this one.
+    if (turnStepsHeldOver)
+        return now;
     uint64_t wake = framePending ? nextFrameTime : kNever;
     // A tool tip of 1 or 2 is shown on the next pass; a larger one names its time.
     if (toolTipTime != 0)
@@ -1310,9 +1323,12 @@ void Engine::render(bool noSwap)
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);
         bool laidOut = false;
+        bool firstShown = false;
         if (s->needsLayout) {
+            firstShown = !s->windowSized && !noSwap;
             s->layout();
             laidOut = true;
+            firstShown = firstShown && s->windowSized && !s->isHidden();
         }
         // A frame read back is drawn whole: its reader wants every widget's picture of now.
         if (noSwap || !drawOverKeptPicture(*s, whole, laidOut, animating))
@@ -1320,6 +1336,8 @@ void Engine::render(bool noSwap)
         finishDrawing();
         if (!noSwap) {
             SR3D::SwapBuffers();
+            if (firstShown)
+                ++firstFramesShown;
             // Taken after drawing: layout and drawing place the widgets the picture shows.
             drawnWindowSignatures[id] = windowSignature(id, *s);
         }

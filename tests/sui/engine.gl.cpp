@@ -864,6 +864,42 @@ TEST_F(sui_engine, aWindowNotShownYetIsPreparedForItsFirstFrameAPartPerCall)
     engine().removeScreen(later);
 }
 
+// The pass that shows a window for the first time does nothing more: the turn steps wait for the
+// next pass, which comes without a rest. A pass that draws a window shown before runs them.
+TEST_F(sui_engine, aWindowsFirstFrameIsAPassOfItsOwnAndTheTurnStepsFollowAtOnce)
+{
+    auto first = plainScreen(100, 100);
+    framesOver(fixture, 500);
+    int runs = 0;
+    const int id = engine().addTurnStep([&runs] { ++runs; }, [] { return uint64_t { 1000 }; });
+    // Steps until the frame is drawn; how often the step ran before that pass.
+    auto stepUntilAFrame = [&] {
+        const uint64_t frames = engine().framesDrawn;
+        int before = runs;
+        for (int i = 0; i < 500 && engine().framesDrawn == frames; ++i) {
+            before = runs;
+            engine().step();
+            fixture.clock.advance(2);
+        }
+        EXPECT_GT(engine().framesDrawn, frames);
+        return before;
+    };
+
+    auto second = plainScreen(120, 90);
+    int before = stepUntilAFrame();
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(runs, before) << "the turn's steps ran in the pass that showed the window";
+    fixture.clock.lastIdle = -1;
+    engine().step();
+    EXPECT_EQ(fixture.clock.lastIdle, -1) << "the loop rested before the steps held over";
+    EXPECT_EQ(runs, before + 1);
+
+    second->invalidate();
+    before = stepUntilAFrame();
+    EXPECT_EQ(runs, before + 1) << "a frame of a window shown before held the steps back";
+    engine().removeTurnStep(id);
+}
+
 // At rest no frame is a deadline: the pump sleeps until the next timer or paced turn step comes
 // due, or until it is woken, however long that is. A frame asked for still bounds the rest, and
 // a step without a pace of its own is looked at every idle frame period.
