@@ -408,13 +408,25 @@ void Application::splashPeriod()
     const uint64_t shownFor = r3aTimerGetUST() - splashStart;
     if (shownFor < kSplashMs)
         wakeLoopIn(kSplashMs - shownFor);
-    while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit)
+    // While the splash screen waits, the main window is prepared for its first frame, a part per
+    // pass, so that the pass that shows it draws it as any later frame: a part left when the
+    // wait ends is the first frame's to draw.
+    bool preparing = true;
+    while (r3aTimerGetUST() - splashStart < kSplashMs && !sui::engine().quit) {
+        if (preparing && (preparing = sui::engine().prepareFirstFrame(designScreen)))
+            wakeLoopIn(0);
         sui::engine().runOnce(false);
+    }
     if (sui::engine().systemEndTaken()) {
         sui::engine().removeScreen(splash);
         splash.reset();
         return;
     }
+    SDL_Log("The main window's first frame was prepared in %llu parts%s",
+            static_cast<unsigned long long>(sui::engine().firstFramePartsPrepared), preparing ? ", not all of them" : "");
+    // In a pass of its own: were the splash screen drawn since, the main window's buffers are
+    // made again here rather than in its first frame.
+    sui::engine().keepPreparedWindowCurrent(*designScreen);
     designScreen->printerManager.Poll();
     stepDone("splash minimum");
     splash->hide();
@@ -465,8 +477,9 @@ void Application::mainLoop()
 void Application::watchForFirstFrame()
 {
     // A turn step of its own, added before the main window's steps: the step that opens a file
-    // named on the command line runs in the turn that first draws the window and asks its
-    // questions inside that turn, so the frame is logged before any of them.
+    // named on the command line runs in the turn after the window's first frame (the pass that
+    // shows a window leaves its turn to the next) and asks its questions inside that turn, so the
+    // frame is logged before any of them.
     sui::Engine& engine = sui::engine();
     const uint64_t framesBefore = engine.framesDrawn;
     firstFrameStep = engine.addTurnStep([this, framesBefore] {

@@ -168,6 +168,21 @@ public:
     // whole. False, drawing nothing, for a window without such a dialog or an animation's frame
     // (`animating`), which is drawn whole and not kept.
     bool drawOverKeptPicture(Screen& screen, bool whole, bool laidOut = false, bool animating = false);
+    // A window's first frame costs far more than the frames after it: the GL driver makes the
+    // window's buffers, a driver drawing in software compiles a program for every kind of drawing
+    // the first time it meets it, and the fonts render their glyphs. A window made but not shown
+    // yet (the main window while the splash screen waits) is prepared for it beforehand, a part
+    // per call, each call a pass's worth of work: first its buffers and a layout as its first
+    // one (which neither sizes nor shows it), then its widgets drawn into its back buffer a
+    // group at a time, never shown. The window keeps its first layout and shows as it would
+    // have. Returns whether parts remain; false at once for a window shown or laid out already.
+    bool prepareFirstFrame(const std::shared_ptr<Screen>& screen);
+    // The prepared window's buffers are kept only while its window is the current one for GL:
+    // drawing another window (the splash screen) lets them go. Makes it current again, which
+    // costs nothing when it still is.
+    void keepPreparedWindowCurrent(Screen& screen);
+    // The parts prepared so far, of every window.
+    uint64_t firstFramePartsPrepared { 0 };
     // Asks for the next due frame to be drawn. The loop draws a frame only when the picture may
     // have changed: input or a window-system event, a timer, a tween, an invalidated screen, this
     // request, or a widget whose drawn state differs from the last frame's (the picture
@@ -414,6 +429,14 @@ public:
     bool redrawWanted { true };
     uint64_t lastFrameTime { 0 };
     uint64_t framesDrawn { 0 };
+    // Frames that showed a window for the first time (its first layout showed it, and the frame
+    // put its first picture on the screen). The pass that draws one leaves its turn steps to the
+    // next pass, which follows without a rest.
+    uint64_t firstFramesShown { 0 };
+    bool turnStepsHeldOver { false };
+    // The window being prepared for its first frame and the next of its parts.
+    const Screen* firstFrameScreen { nullptr };
+    size_t firstFrameNextPart { 0 };
     uint64_t passesMade { 0 };
     uint64_t drawnSignature { 0 };
     // Each window's picture signature at its last frame on screen: a frame wanted because one

@@ -330,7 +330,17 @@ void Engine::runOnce(bool noSwap)
 
 void Engine::step()
 {
+    const uint64_t firstFramesBefore = firstFramesShown;
     runOnce(false);
+    // A pass that showed a window for the first time does nothing more: that frame is a pass's
+    // worth on its own (the window system takes in a whole new picture), and what the turn's
+    // steps do (a part of a sync, a reply applied) follows in the next pass, at once. Never two
+    // passes in a row: the steps are not held back by windows opened one after another.
+    if (firstFramesShown != firstFramesBefore && !turnStepsHeldOver) {
+        turnStepsHeldOver = true;
+        return;
+    }
+    turnStepsHeldOver = false;
     const bool active = passActive;
     // A copy: a step may add or remove steps, or open a dialog whose loop runs them again.
     const auto steps = turnSteps;
@@ -531,7 +541,7 @@ bool Engine::handleEvents()
     passReadAt = now;
     passQueueEmptySince = rested || clock().restsBetweenPasses() ? now : queueSeenEmptyAt;
     ++passesMade;
-    passActive = turnStepDue(now);
+    passActive = turnStepDue(now) || turnStepsHeldOver;
     bool frameDue = false;
     if (now >= nextFrameTime) {
         frameDue = true;
@@ -591,6 +601,9 @@ bool Engine::handleEvents()
 
 uint64_t Engine::nextWakeTime(uint64_t now, bool framePending)
 {
+    // The steps held over from the last pass run in this one.
+    if (turnStepsHeldOver)
+        return now;
     uint64_t wake = framePending ? nextFrameTime : kNever;
     // A tool tip of 1 or 2 is shown on the next pass; a larger one names its time.
     if (toolTipTime != 0)
@@ -1310,9 +1323,12 @@ void Engine::render(bool noSwap)
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_TEXTURE_2D);
         bool laidOut = false;
+        bool firstShown = false;
         if (s->needsLayout) {
+            firstShown = !s->windowSized && !noSwap;
             s->layout();
             laidOut = true;
+            firstShown = firstShown && s->windowSized && !s->isHidden();
         }
         // A frame read back is drawn whole: its reader wants every widget's picture of now.
         if (noSwap || !drawOverKeptPicture(*s, whole, laidOut, animating))
@@ -1320,6 +1336,8 @@ void Engine::render(bool noSwap)
         finishDrawing();
         if (!noSwap) {
             SR3D::SwapBuffers();
+            if (firstShown)
+                ++firstFramesShown;
             // Taken after drawing: layout and drawing place the widgets the picture shows.
             drawnWindowSignatures[id] = windowSignature(id, *s);
         }
@@ -1340,6 +1358,125 @@ void Engine::render(bool noSwap)
     drawnSignature = pictureSignature();
     if (!drawn && windowsLeftAsDrawn == leftBefore)
         clock().delay(20);
+}
+
+namespace {
+
+// Containers this near the window are prepared child by child; deeper ones whole, with all they
+// hold. The main window then comes to a few dozen parts, the largest (the 3D view, the
+// orientation cube) some tens of milliseconds on a loaded machine.
+constexpr int kFirstFramePartDepth = 4;
+
+// The parts of a window for its first frame, in drawing order: each the chain of widgets from a
+// child of the window down to the widget drawn with everything below it.
+void collectFirstFrameParts(const Container& container, int depth, std::vector<Widget*>& chain,
+                            std::vector<std::vector<Widget*>>& parts)
+{
+    for (const auto& child : container.children) {
+        if (!child || !child->isDrawn())
+            continue;
+        chain.push_back(child.get());
+        const auto* inner = dynamic_cast<const Container*>(child.get());
+        const bool split = inner && depth < kFirstFramePartDepth
+                           && std::any_of(inner->children.begin(), inner->children.end(),
+                                          [](const auto& c) { return c && c->isDrawn(); });
+        if (split)
+            collectFirstFrameParts(*inner, depth + 1, chain, parts);
+        else
+            parts.push_back(chain);
+        chain.pop_back();
+    }
+}
+
+}  // namespace
+
+bool Engine::prepareFirstFrame(const std::shared_ptr<Screen>& prepared)
+{
+    Screen& screen = *prepared;
+    SDLwindow* window = screen.getWindow();
+    const bool done = firstFrameScreen == &screen && firstFrameNextPart == ~size_t(0);
+    if (!window || screen.windowSized || !screen.isHidden() || done)
+        return false;
+    const bool before = redrawWanted, fastBefore = forceHighFpsFlag;
+    // The window is the current screen meanwhile: what its widgets lay out again or invalidate
+    // is theirs, not the splash screen's.
+    std::shared_ptr<Screen> shown = std::move(currentScreen);
+    currentScreen = prepared;
+    if (firstFrameScreen != &screen) {
+        // The window's buffers, made as the GL driver makes them current, and a layout as the
+        // first one: the widgets take the places they are drawn at. The layout neither sizes nor
+        // shows the window for good: the first frame lays it out again, and shows it.
+        firstFrameScreen = &screen;
+        firstFrameNextPart = 0;
+        SR3D::SetCurrentWindow(window);
+        const bool showLater = screen.showPending;
+        screen.showPending = false;
+        screen.layout();
+        screen.windowSized = false;
+        screen.needsLayout = true;
+        screen.showPending = showLater;
+        ++firstFramePartsPrepared;
+    } else {
+        std::vector<std::vector<Widget*>> parts;
+        std::vector<Widget*> chain;
+        collectFirstFrameParts(screen, 1, chain, parts);
+        if (firstFrameNextPart >= parts.size()) {
+            firstFrameNextPart = ~size_t(0);
+            currentScreen = std::move(shown);
+            return false;
+        }
+        // The part with its chain of containers, all else hidden for the draw: the containers
+        // draw their own background and border, the part all it holds.
+        const std::vector<Widget*>& part = parts[firstFrameNextPart++];
+        std::vector<std::pair<Widget*, int>> hidden;
+        const Container* level = &screen;
+        for (Widget* link : part) {
+            for (const auto& child : level->children)
+                if (child && child.get() != link && child->isDrawn()) {
+                    hidden.emplace_back(child.get(), child->visibility);
+                    child->visibility = Hidden;
+                }
+            level = dynamic_cast<const Container*>(link);
+            if (!level)
+                break;
+        }
+        SR3D::SetCurrentWindow(window);
+        SR3D::SetOrtho();
+        glViewport(0, 0, window->getWidth(), window->getHeight());
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        drawing = true;
+        screen.Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
+        drawing = false;
+        finishDrawing();
+        // Drawn to the end in this pass: a later frame of another window would otherwise wait
+        // for this part's pixels as well.
+        glFinish();
+        for (const auto& [widget, visibility] : hidden)
+            widget->visibility = visibility;
+        ++firstFramePartsPrepared;
+    }
+    // What the hidden window's draws asked for (a frame, the fast rate) concerns no window on the
+    // screen: the splash screen is not drawn again for it.
+    redrawWanted = before;
+    forceHighFpsFlag = fastBefore;
+    currentScreen = std::move(shown);
+    return true;
+}
+
+void Engine::keepPreparedWindowCurrent(Screen& screen)
+{
+    SDLwindow* window = screen.getWindow();
+    if (firstFrameScreen != &screen || !window || screen.windowSized)
+        return;
+    SR3D::SetCurrentWindow(window);
+    // Buffers made again are cleared now, which brings their memory in: the first frame's
+    // drawing would otherwise wait for that.
+    glViewport(0, 0, window->getWidth(), window->getHeight());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFinish();
 }
 
 void Engine::update()

@@ -6,6 +6,7 @@
 #include "graphics/SR2D.h"
 #include "graphics/gl.h"
 #include "sui/Engine.h"
+#include "sui/Screen.h"
 #include "sui/SuiReader.h"
 #include "sui/Texture.h"
 #include "sui/Tween.h"
@@ -61,6 +62,17 @@ void ProgressBar::setIndeterminate(bool on)
     update();
 }
 
+bool ProgressBar::inWindowOnScreen() const
+{
+    // The bar's own window: one laid out before it is shown (the main window prepared for its
+    // first frame) is not on the screen, and its animation would have every window drawn again
+    // at each of its frames for nothing. One laid out to be shown now counts as shown.
+    for (const Widget* at = this; at; at = at->parent)
+        if (const auto* screen = dynamic_cast<const Screen*>(at))
+            return !screen->isHidden() || screen->showPending;
+    return true;
+}
+
 void ProgressBar::update()
 {
     if (!indeterminate)
@@ -76,7 +88,7 @@ void ProgressBar::update()
     if (!animation)
         return;
     const bool shown = isDrawn() && size.x > 0 && size.y > 0 && parent && parent->isDrawn() && parent->size.x > 0
-        && parent->size.y > 0;
+        && parent->size.y > 0 && inWindowOnScreen();
     animation->paused = !shown;
 }
 

@@ -46,6 +46,8 @@ public:
     CIwColour secondaryColor { 0, 0, 0, 255 };
 
 private:
+    // Whether the window the bar lies in is on the screen or shows at the end of this layout.
+    bool inWindowOnScreen() const;
     static float texCoords[8];
     void drawCandystick();
     void drawBlocks();

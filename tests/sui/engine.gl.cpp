@@ -16,6 +16,7 @@
 #include "sui/Clock.h"
 #include "sui/Container.h"
 #include "sui/Engine.h"
+#include "sui/ProgressBar.h"
 #include "sui/Screen.h"
 #include "sui/SuiFile.h"
 #include "sui/TextLabel.h"
@@ -802,6 +803,101 @@ TEST_F(sui_engine, aHiddenWindowsPendingLayoutDrawsNoFrames)
     EXPECT_GE(framesOver(fixture, 500), 1u);
     EXPECT_FALSE(hidden->needsLayout) << "the window was shown without its layout";
     EXPECT_EQ(framesOver(fixture, 2000), 0u);
+}
+
+// A window made but not shown yet (the main window while the splash screen waits) is prepared for
+// its first frame a part per call: laid out as its first layout lays it out, each of its widgets
+// drawn once, the window left hidden with that first layout still to come. The window on the
+// screen is not drawn again for it, neither for the window events its layout brings nor for an
+// animation it holds. Shown, it is laid out, shown and drawn as any window.
+TEST_F(sui_engine, aWindowNotShownYetIsPreparedForItsFirstFrameAPartPerCall)
+{
+    auto shown = plainScreen(100, 100);
+    framesOver(fixture, 500);
+    auto later = std::make_shared<Screen>();
+    later->setWindowWidth(160, Unit::Px);
+    later->setWindowHeight(120, Unit::Px);
+    later->setNewWindow(SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    std::vector<std::shared_ptr<DrawCounter>> counters;
+    for (int i = 0; i < 3; ++i) {
+        counters.push_back(std::make_shared<DrawCounter>());
+        counters.back()->width = 20;
+        counters.back()->height = 20;
+    }
+    auto group = std::make_shared<Container>();
+    group->width = 60;
+    group->height = 30;
+    group->addChild(counters[0]);
+    group->addChild(counters[1]);
+    later->addChild(group);
+    later->addChild(counters[2]);
+    auto bar = std::make_shared<ProgressBar>();
+    bar->width = 80;
+    bar->height = 10;
+    later->addChild(bar);
+    bar->setIndeterminate(true);
+
+    const uint64_t framesBefore = engine().framesDrawn;
+    int calls = 0;
+    while (engine().prepareFirstFrame(later) && calls < 100)
+        ++calls;
+    EXPECT_EQ(calls, 1 + 4) << "the buffers and the layout, then the two counters of the group, the third and the bar";
+    for (const auto& counter : counters)
+        EXPECT_EQ(counter->draws, 1);
+    EXPECT_EQ(engine().framesDrawn, framesBefore);
+    EXPECT_TRUE(later->isHidden());
+    EXPECT_FALSE(later->windowSized);
+    EXPECT_TRUE(later->needsLayout);
+    EXPECT_TRUE(SDL_GetWindowFlags(later->getWindow()->getSDLWindow()) & SDL_WINDOW_HIDDEN);
+    EXPECT_FALSE(engine().prepareFirstFrame(later)) << "prepared once";
+    EXPECT_EQ(framesOver(fixture, 1000), 0u) << "the window on the screen drawn again for one not shown";
+
+    engine().addScreen(later);
+    later->show();
+    EXPECT_GE(framesOver(fixture, 500), 1u);
+    EXPECT_FALSE(later->isHidden());
+    EXPECT_TRUE(later->windowSized);
+    EXPECT_TRUE(SDL_GetWindowFlags(later->getWindow()->getSDLWindow()) & SDL_WINDOW_SHOWN);
+    for (const auto& counter : counters)
+        EXPECT_GE(counter->draws, 2);
+    EXPECT_FALSE(engine().prepareFirstFrame(later)) << "a window laid out already";
+    engine().removeScreen(later);
+}
+
+// The pass that shows a window for the first time does nothing more: the turn steps wait for the
+// next pass, which comes without a rest. A pass that draws a window shown before runs them.
+TEST_F(sui_engine, aWindowsFirstFrameIsAPassOfItsOwnAndTheTurnStepsFollowAtOnce)
+{
+    auto first = plainScreen(100, 100);
+    framesOver(fixture, 500);
+    int runs = 0;
+    const int id = engine().addTurnStep([&runs] { ++runs; }, [] { return uint64_t { 1000 }; });
+    // Steps until the frame is drawn; how often the step ran before that pass.
+    auto stepUntilAFrame = [&] {
+        const uint64_t frames = engine().framesDrawn;
+        int before = runs;
+        for (int i = 0; i < 500 && engine().framesDrawn == frames; ++i) {
+            before = runs;
+            engine().step();
+            fixture.clock.advance(2);
+        }
+        EXPECT_GT(engine().framesDrawn, frames);
+        return before;
+    };
+
+    auto second = plainScreen(120, 90);
+    int before = stepUntilAFrame();
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(runs, before) << "the turn's steps ran in the pass that showed the window";
+    fixture.clock.lastIdle = -1;
+    engine().step();
+    EXPECT_EQ(fixture.clock.lastIdle, -1) << "the loop rested before the steps held over";
+    EXPECT_EQ(runs, before + 1);
+
+    second->invalidate();
+    before = stepUntilAFrame();
+    EXPECT_EQ(runs, before + 1) << "a frame of a window shown before held the steps back";
+    engine().removeTurnStep(id);
 }
 
 // At rest no frame is a deadline: the pump sleeps until the next timer or paced turn step comes
