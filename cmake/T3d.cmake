@@ -171,6 +171,12 @@ function(_t3d_test_properties name labels timeout env)
   if((T3D_SANITIZE OR T3D_TSAN) AND timeout LESS 900)
     set(timeout 900)
   endif()
+  # An end-to-end test waits on its applications (two homes for the library's roads), X servers
+  # and stand-ins, whose wall time a crowded machine stretches far more than their processor
+  # time: its limit leaves room for that.
+  if("e2e" IN_LIST labels AND timeout LESS 600)
+    set(timeout 600)
+  endif()
   # The software renderer builds a code generator of several megabytes for each shader it
   # compiles, and glibc hands blocks that large back to the kernel at once by default: every
   # compile then faulted its pages in afresh, a fifth of an application test's processor time.
