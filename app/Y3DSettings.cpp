@@ -19,6 +19,7 @@
 #include "core/PrivateFiles.h"
 #include "core/futils.h"
 #include "sui/Engine.h"
+#include "sui/Utf8Repair.h"
 
 namespace {
 
@@ -29,62 +30,13 @@ constexpr int32_t kMaxWindowExtent = 100000;
 // outside ASCII as \uXXXX (a surrogate pair above U+FFFF).
 using AsciiWriter = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>>;
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes there are not one
-// (a stray continuation byte, a sequence cut short by the end of the text, an overlong form, a
-// surrogate or a code point past U+10FFFF).
-std::size_t utf8SequenceAt(const std::string& text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
 // Values read from a damaged file may hold bytes that are not UTF-8; the writer decodes every
 // string it escapes and would read past the end of one cut short, then leave the file's text
 // unfinished. Each such byte is written as U+FFFD instead, so the file stays whole JSON.
 void writeString(AsciiWriter& writer, const std::string& text)
 {
-    std::string whole;
-    whole.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = utf8SequenceAt(text, at);
-        if (length == 0) {
-            whole += "\xEF\xBF\xBD";
-            ++at;
-        } else {
-            whole.append(text, at, length);
-            at += length;
-        }
-    }
+    std::string whole = text;
+    sui::repairUtf8(whole);
     writer.String(whole.data(), static_cast<rapidjson::SizeType>(whole.size()));
 }
 

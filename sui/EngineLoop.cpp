@@ -1315,13 +1315,8 @@ void Engine::render(bool noSwap)
         }
         setCurrentScreen(s);
         SR3D::SetCurrentWindow(s->getWindow());
-        SR3D::SetOrtho();
-        glViewport(0, 0, s->getWindow()->getWidth(), s->getWindow()->getHeight());
         // Every frame starts from the flat state the widgets draw with, whatever drew in between.
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_TEXTURE_2D);
+        resetGl();
         bool laidOut = false;
         bool firstShown = false;
         if (s->needsLayout) {
@@ -1441,12 +1436,7 @@ bool Engine::prepareFirstFrame(const std::shared_ptr<Screen>& prepared)
                 break;
         }
         SR3D::SetCurrentWindow(window);
-        SR3D::SetOrtho();
-        glViewport(0, 0, window->getWidth(), window->getHeight());
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_TEXTURE_2D);
+        resetGl();
         drawing = true;
         screen.Widget::draw(CIwFVec2(0.0f, 0.0f), 1.0f);
         drawing = false;
