@@ -50,6 +50,17 @@ protected:
         rapidjson::Document& operator*() { return *document; }
     };
 
+    // Adds a folder "Boxes" holding "lid.y3d" to the device's library: the change, as a diff.
+    static CloudDiff addBoxes(Device& device)
+    {
+        CloudIndex atSync(device.index);
+        auto library = device.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
+        auto folder = static_cast<CloudFolderEntry*>(library.get())->CreateFolderChildEntry("Boxes");
+        EXPECT_TRUE(device.index.Add(folder));
+        EXPECT_TRUE(device.index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(folder.get(), "4242", "lid.y3d"))));
+        return CloudIndex::ComputeDiff(atSync, device.index);
+    }
+
     // Posts a library method with the account's parameters.
     Answer post(Standin& standin, const char* method, const Device& device, CloudDiff* diff = nullptr)
     {
@@ -98,12 +109,7 @@ TEST_F(CloudSyncExchange, oneDevicesChangesReachTheOther)
         ASSERT_TRUE(standin.ready());
 
         // The first device adds a folder with a file and sends the change.
-        CloudIndex atSync(first.index);
-        auto library = first.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
-        auto folder = static_cast<CloudFolderEntry*>(library.get())->CreateFolderChildEntry("Boxes");
-        ASSERT_TRUE(first.index.Add(folder));
-        ASSERT_TRUE(first.index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(folder.get(), "4242", "lid.y3d"))));
-        CloudDiff sent = CloudIndex::ComputeDiff(atSync, first.index);
+        CloudDiff sent = addBoxes(first);
         ASSERT_EQ(sent.additions.size(), 2u);
         auto merged = post(standin, "library_compare_index_and_merge", first, &sent);
         ASSERT_TRUE(merged.has_value()) << merged.account;
@@ -144,12 +150,7 @@ TEST_F(CloudSyncExchange, anUnchangedLibrarysNextMergeBringsNothing)
                     cloudtest::certificates(), state.path());
     ASSERT_TRUE(standin.ready());
     Device first;
-    CloudIndex atSync(first.index);
-    auto library = first.index.FindEntryById(CloudEntry::CreateEmptyEntry(CLOUD_ID_LIBRARY));
-    auto folder = static_cast<CloudFolderEntry*>(library.get())->CreateFolderChildEntry("Boxes");
-    ASSERT_TRUE(first.index.Add(folder));
-    ASSERT_TRUE(first.index.Add(std::shared_ptr<CloudEntry>(CloudEntry::CreateEntry(folder.get(), "4242", "lid.y3d"))));
-    CloudDiff sent = CloudIndex::ComputeDiff(atSync, first.index);
+    CloudDiff sent = addBoxes(first);
     auto merged = post(standin, "library_compare_index_and_merge", first, &sent);
     ASSERT_TRUE(merged.has_value()) << merged.account;
 

@@ -53,6 +53,7 @@ The design store's form answers at /store/download, the image host at /images/.
 
 import argparse
 import base64
+import contextlib
 import hashlib
 import http.server
 import json
@@ -190,14 +191,17 @@ class State:
         self.unwritten.add(name)
         self.written.notify_all()
 
-    def request_started(self):
+    @contextlib.contextmanager
+    def answering(self):
+        """A request being answered: no library is written meanwhile, unless a flush asks."""
         with self.lock:
             self.requests += 1
-
-    def request_ended(self):
-        with self.lock:
-            self.requests -= 1
-            self.written.notify_all()
+        try:
+            yield
+        finally:
+            with self.lock:
+                self.requests -= 1
+                self.written.notify_all()
 
     def write_changed(self):
         while True:
@@ -684,12 +688,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         # A changed library is written while no request is being answered.
-        state = self.server.state
-        state.request_started()
-        try:
+        with self.server.state.answering():
             self.post()
-        finally:
-            state.request_ended()
 
     def post(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -810,12 +810,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, f.read(), "application/octet-stream", fault)
 
     def do_GET(self):
-        state = self.server.state
-        state.request_started()
-        try:
+        with self.server.state.answering():
             self.get()
-        finally:
-            state.request_ended()
 
     def get(self):
         # The image host of the thumbnail addresses.
