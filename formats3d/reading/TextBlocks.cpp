@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "formats3d/reading/TextLineReader.h"
+
 bool TextBlocks::next(std::string_view& block)
 {
     if (m_offset >= m_size)
         return false;
     if (!m_file) {
-        block = m_text;
+        block = m_textStart ? withoutByteOrderMark(m_text) : m_text;
         m_offset = m_size;
         return true;
     }
@@ -37,6 +39,8 @@ bool TextBlocks::next(std::string_view& block)
             end = newline + 1;
         }
         block = bytes.substr(0, end);
+        if (m_offset == 0)
+            block = withoutByteOrderMark(block);
         m_offset += end;
         return true;
     }

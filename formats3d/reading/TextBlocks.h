@@ -19,7 +19,7 @@ public:
     // second-level cache.
     static constexpr std::size_t kBlockBytes = std::size_t(256) << 10;
 
-    explicit TextBlocks(std::string_view text) : m_text(text), m_size(text.size()) {}
+    explicit TextBlocks(std::string_view text) : m_text(text), m_size(text.size()), m_textStart(true) {}
     // The file is read with readAt only: open it without mapping ahead.
     explicit TextBlocks(const platform::MappedFile& file, std::size_t blockBytes = kBlockBytes)
         : m_file(&file), m_size(file.bytes().size()), m_blockBytes(blockBytes > 0 ? blockBytes : 1)
@@ -28,7 +28,8 @@ public:
     // The lines of bytes [begin, end) of the text or file alone, for a reader that splits it
     // between threads: `begin` starts a line and `end` ends one (see lineStarts).
     TextBlocks(std::string_view text, std::size_t begin, std::size_t end)
-        : m_text(text.substr(std::min(begin, text.size()), end > begin ? end - begin : 0)), m_size(m_text.size())
+        : m_text(text.substr(std::min(begin, text.size()), end > begin ? end - begin : 0)), m_size(m_text.size()),
+          m_textStart(begin == 0)
     {
     }
     TextBlocks(const platform::MappedFile& file, std::size_t begin, std::size_t end,
@@ -51,7 +52,7 @@ public:
     static std::vector<std::size_t> lineStarts(const platform::MappedFile& file, std::size_t parts);
 
     // The next block: whole lines, each ended by its '\n', but for the text's last line, which may
-    // have none. A line longer than a block comes whole in a block of its own. False at the end of
+    // have none. A UTF-8 byte order mark before the text's first line is left out. A line longer than a block comes whole in a block of its own. False at the end of
     // the text, or where the file can no longer be read. The buffer is allocated on the first
     // call, so that a reader's own error handling sees std::bad_alloc.
     bool next(std::string_view& block);
@@ -66,6 +67,7 @@ private:
     std::size_t m_size = 0;  // where the text ends
     std::size_t m_offset = 0;
     std::size_t m_blockBytes = kBlockBytes;
+    bool m_textStart = false;  // m_text begins where the whole text does
     std::vector<char> m_buffer;
 };
 

@@ -21,6 +21,8 @@ void TextLineReader::assign(std::string_view bytes)
 
 bool TextLineReader::next(std::string_view& line)
 {
+    if (m_position == 0)
+        m_position = m_text.size() - withoutByteOrderMark(m_text).size();
     if (m_position >= m_text.size())
         return false;
     const size_t end = m_text.find('\n', m_position);

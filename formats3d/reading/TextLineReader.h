@@ -36,3 +36,9 @@ private:
 
 // The line without one trailing carriage return: names and file names of CR-LF files.
 std::string_view withoutCarriageReturn(std::string_view line);
+
+// The text without the UTF-8 byte order mark some editors put before a text file's first line.
+inline std::string_view withoutByteOrderMark(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}

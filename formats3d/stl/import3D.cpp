@@ -60,12 +60,13 @@ uint32_t declaredCount(std::string_view bytes)
 }
 
 // A file exactly as long as the head and the records its count declares is binary, whatever its
-// head says; otherwise a file that begins as text is text, and the rest is binary.
+// head says; otherwise a file that begins as text (after a byte order mark some editors write) is
+// text, and the rest is binary.
 bool isBinary(std::string_view bytes)
 {
     if (bytes.size() >= kHeadSize && kHeadSize + kRecordSize * uint64_t(declaredCount(bytes)) == bytes.size())
         return true;
-    return !stltext::looksLikeText(bytes);
+    return !stltext::looksLikeText(withoutByteOrderMark(bytes));
 }
 
 // Splits triangles [0, count) into blocks for the worker threads.
@@ -287,6 +288,7 @@ int32_t readMesh(std::string_view bytes, const std::string& path, SR3Dmesh& mesh
                 mesh.verts.size() / 3);
         return STL_TRUNCATED;
     }
+    bytes = withoutByteOrderMark(bytes);
     stltext::Fault fault;
     if (!stltext::readCorners(bytes, mesh.verts, fault)) {
         SDL_Log("STL file %s is damaged at line %zu: %s", path.c_str(), stltext::lineOf(bytes, fault.offset),
