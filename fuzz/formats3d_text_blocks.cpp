@@ -1,5 +1,6 @@
 // A file read a block of whole lines at a time, at any block size, must give back every byte
-// once and in order, each block but the last ended by a line end.
+// once and in order (but for a UTF-8 byte order mark it begins with), each block but the last
+// ended by a line end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The first byte picks the block size, small enough that most lines fall across blocks.
     const size_t blockBytes = size_t(data[0] % 64) + 1;
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
     platform::MappedFile file;
     if (!file.open(fuzzsupport::asFile(data + 1, size - 1), false))
         std::abort();

@@ -11,7 +11,7 @@ bool TextBlocks::next(std::string_view& block)
     if (!m_file) {
         block = m_textStart ? withoutByteOrderMark(m_text) : m_text;
         m_offset = m_size;
-        return true;
+        return !block.empty();
     }
     // No larger than the text it reads: a reader that splits a file between threads opens a
     // block of lines at a time, many of them far smaller than a buffer's full size, and the
@@ -39,10 +39,12 @@ bool TextBlocks::next(std::string_view& block)
             end = newline + 1;
         }
         block = bytes.substr(0, end);
+        // The mark lies within the first line, which comes whole in the first block; a text that is
+        // the mark alone has no block.
         if (m_offset == 0)
             block = withoutByteOrderMark(block);
         m_offset += end;
-        return true;
+        return !block.empty();
     }
 }
 
