@@ -578,7 +578,10 @@ void CloudIndex::Sets::erasePath(const std::shared_ptr<CloudEntry>& e)
 void CloudIndex::Sets::tally(const CloudEntry& e, bool added)
 {
     if (!regularShape(e)) {
-        irregular += added ? 1 : static_cast<size_t>(-1);
+        if (added)
+            ++irregular;
+        else
+            --irregular;
         return;
     }
     const std::string_view key = CloudEntryPathComparer::ParentKey(e);
@@ -589,12 +592,17 @@ void CloudIndex::Sets::tally(const CloudEntry& e, bool added)
         at = tallies.emplace(std::string(key), FolderTally {}).first;
     }
     FolderTally& counts = at->second;
-    if (!e.IsFolderPlaceholder())
-        counts.files += added ? 1 : static_cast<uint32_t>(-1);
-    else if (added && ++counts.folders == 2)
-        ++irregular;
-    else if (!added && counts.folders-- == 2)
+    if (!e.IsFolderPlaceholder()) {
+        if (added)
+            ++counts.files;
+        else
+            --counts.files;
+    } else if (added) {
+        if (++counts.folders == 2)
+            ++irregular;
+    } else if (counts.folders-- == 2) {
         --irregular;
+    }
     if (counts.files == 0 && counts.folders == 0)
         tallies.erase(at);
 }
