@@ -2,8 +2,9 @@
 // everything below the folder gives, whatever was done to the index, and found without that walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
