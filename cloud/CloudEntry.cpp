@@ -184,6 +184,47 @@ std::time_t getCacheEpoch()
     return g_cache_epoch_time;
 }
 
+CloudEntry::CloudEntry(const CloudEntry& other)
+    : flags(other.flags)
+    , pathItemCount(other.pathItemCount)
+    , lastPathItemSize(other.lastPathItemSize)
+    , variablesInText(other.variablesInText)
+    , id(other.id)
+    , path(other.path)
+    , type(other.type)
+    , name(other.name)
+    , variableText(other.variableText)
+    , extra(other.extra)
+{
+    // A copy of a hidden entry (a clone of an old version) is hidden too.
+    if (HasFlag(LocallyRemoved))
+        ListHidden(true);
+}
+
+CloudEntry::~CloudEntry()
+{
+    if (hiddenListed)
+        ListHidden(false);
+}
+
+CloudEntry::HiddenEntries& CloudEntry::hiddenEntries()
+{
+    // Never destroyed: entries of static indexes may be destroyed after it would be.
+    static HiddenEntries* const hidden = new HiddenEntries;
+    return *hidden;
+}
+
+void CloudEntry::ListHidden(bool on)
+{
+    HiddenEntries& hidden = hiddenEntries();
+    std::lock_guard<std::mutex> lock(hidden.mutex);
+    if (on)
+        hidden.entries.insert(this);
+    else
+        hidden.entries.erase(this);
+    hiddenListed = on;
+}
+
 CloudEntryType CloudEntry::GetTypeFromId(const char* id)
 {
     const size_t length = id ? std::strlen(id) : 0;

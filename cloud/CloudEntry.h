@@ -4,9 +4,11 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cloud/CloudIndexPool.h"
@@ -61,9 +63,9 @@ public:
 class CloudEntry {
 public:
     CloudEntry() = default;
-    CloudEntry(const CloudEntry& other) = default;
+    CloudEntry(const CloudEntry& other);
     CloudEntry& operator=(const CloudEntry&) = delete;
-    virtual ~CloudEntry() = default;
+    virtual ~CloudEntry();
 
     // The depth in the tree: 1 for the root, 2 directly in it, one more for each level below.
     virtual int GetDepth() const = 0;
@@ -126,7 +128,26 @@ public:
     const std::map<std::string, std::string>& GetVariables() const;
     uint32_t GetFlags() const { return flags; }
     bool HasFlag(CloudEntryFlag flag) const { return (flags & flag) != 0; }
-    void SetFlag(CloudEntryFlag flag, bool on) { flags = on ? flags | flag : flags & ~static_cast<uint32_t>(flag); }
+    void SetFlag(CloudEntryFlag flag, bool on)
+    {
+        flags = on ? flags | flag : flags & ~static_cast<uint32_t>(flag);
+        if ((flag & LocallyRemoved) != 0 && on != hiddenListed)
+            ListHidden(on);
+    }
+    // Calls visit with each entry that has the LocallyRemoved flag, of every index and of none,
+    // while no entry can gain or lose it elsewhere. An entry is shared by the indexes that hold it,
+    // so the flag changes in all of them at once: an index learns which of its files are hidden
+    // from here rather than from counts of its own. Few entries are ever hidden (an old version
+    // until its successor is uploaded). An entry whose flags word was written directly may be
+    // visited without the flag: visit checks it.
+    template <typename Visit>
+    static void VisitHidden(Visit&& visit)
+    {
+        HiddenEntries& hidden = hiddenEntries();
+        std::lock_guard<std::mutex> lock(hidden.mutex);
+        for (const CloudEntry* e : hidden.entries)
+            visit(*e);
+    }
 
     uint32_t flags { 0 };
     // How many items the path has (a folder's "." counted) and the length of the last one.
@@ -137,6 +158,16 @@ protected:
     // An entry read from an index keeps its variables in the text of the line's variable field
     // until one is asked for or changed: most entries of a big library never are.
     mutable bool variablesInText { false };
+
+private:
+    struct HiddenEntries {
+        std::mutex mutex;
+        std::unordered_set<const CloudEntry*> entries;
+    };
+    static HiddenEntries& hiddenEntries();
+    // Whether the entry is among the hidden entries VisitHidden visits.
+    bool hiddenListed { false };
+    void ListHidden(bool on);
 
 public:
     std::string id;

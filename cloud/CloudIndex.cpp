@@ -415,6 +415,29 @@ void sortByPath(std::vector<Read>& read)
     runTogether(tasks);
 }
 
+// Whether the entry's path has the shape of the items it was made of: without NUL bytes (which
+// the path order reads as the path's end), a folder's ending with "/" (the root's empty) and one
+// item more than it has "/" (the folder's own "."), a file's as many items as "/" and one more
+// and its last item where the last "/" leaves it. Every entry made or read whole has it. The path
+// order then keeps everything below a folder in one run straight after it, and a file is directly
+// in the folder whose path its own starts with up to its last "/".
+bool regularShape(const CloudEntry& e)
+{
+    const char* text = e.path.data();
+    const size_t size = e.path.size();
+    if (std::memchr(text, '\0', size))
+        return false;
+    size_t slashes = 0;
+    size_t afterLast = 0;
+    for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, '/', size - static_cast<size_t>(at - text))));) {
+        ++slashes;
+        afterLast = static_cast<size_t>(++at - text);
+    }
+    if (e.IsFolderPlaceholder())
+        return size == 0 ? e.pathItemCount == 1 : afterLast == size && e.pathItemCount == slashes + 1;
+    return size != 0 && afterLast != size && e.pathItemCount == slashes + 1 && e.lastPathItemSize == size - afterLast;
+}
+
 }  // namespace
 
 namespace cloudindexpool {
@@ -531,6 +554,79 @@ CloudIndex::PathSet::iterator CloudIndex::walkStart(const std::shared_ptr<CloudE
     return at == sets->byPath.end() ? at : std::next(at);
 }
 
+CloudIndex::PathSet::iterator CloudIndex::Sets::insertPath(std::shared_ptr<CloudEntry> e)
+{
+    auto [at, added] = byPath.insert(std::move(e));
+    if (added)
+        tally(**at, true);
+    return at;
+}
+
+CloudIndex::PathSet::iterator CloudIndex::Sets::erasePath(PathSet::iterator at)
+{
+    tally(**at, false);
+    return byPath.erase(at);
+}
+
+void CloudIndex::Sets::erasePath(const std::shared_ptr<CloudEntry>& e)
+{
+    auto at = byPath.find(e);
+    if (at != byPath.end())
+        erasePath(at);
+}
+
+void CloudIndex::Sets::tally(const CloudEntry& e, bool added)
+{
+    if (!regularShape(e)) {
+        if (added)
+            ++irregular;
+        else
+            --irregular;
+        return;
+    }
+    const std::string_view key = CloudEntryPathComparer::ParentKey(e);
+    auto at = tallies.find(key);
+    if (at == tallies.end()) {
+        if (!added)
+            return;
+        at = tallies.emplace(std::string(key), FolderTally {}).first;
+    }
+    FolderTally& counts = at->second;
+    if (!e.IsFolderPlaceholder()) {
+        if (added)
+            ++counts.files;
+        else
+            --counts.files;
+    } else if (added) {
+        if (++counts.folders == 2)
+            ++irregular;
+    } else if (counts.folders-- == 2) {
+        --irregular;
+    }
+    if (counts.files == 0 && counts.folders == 0)
+        tallies.erase(at);
+}
+
+void CloudIndex::Sets::tallyAdded(const CloudEntry& e, TallyRun& run)
+{
+    if (!regularShape(e)) {
+        ++irregular;
+        return;
+    }
+    const std::string_view key = CloudEntryPathComparer::ParentKey(e);
+    if (!run.at || key != run.key) {
+        auto at = tallies.find(key);
+        if (at == tallies.end())
+            at = tallies.emplace(std::string(key), FolderTally {}).first;
+        run.at = &at->second;
+        run.key = key;
+    }
+    if (!e.IsFolderPlaceholder())
+        ++run.at->files;
+    else if (++run.at->folders == 2)
+        ++irregular;
+}
+
 void CloudIndex::eraseById(const std::string& id)
 {
     own().byId.erase(CloudEntry::CreateEmptyEntry(id.c_str()));
@@ -542,7 +638,7 @@ bool CloudIndex::Add(std::shared_ptr<CloudEntry> e)
         return false;
     Sets& s = own();
     s.byId.insert(e);
-    s.byPath.insert(e);
+    s.insertPath(e);
     dirty = true;
     ++revision;
     return true;
@@ -561,11 +657,11 @@ bool CloudIndex::Remove(std::shared_ptr<CloudEntry> e)
             return false;
         for (auto it = std::next(at); it != s.byPath.end() && (*it)->IsDescendantOf(static_cast<CloudFolderEntry*>(e.get()));) {
             eraseById((*it)->id);
-            it = s.byPath.erase(it);
+            it = s.erasePath(it);
         }
     }
     eraseById(e->id);
-    s.byPath.erase(e);
+    s.erasePath(e);
     dirty = true;
     ++revision;
     return true;
@@ -577,10 +673,10 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e)
         return false;
     Sets& s = own();
     auto stored = s.byId.find(e);
-    s.byPath.erase(*stored);
+    s.erasePath(*stored);
     s.byId.erase(stored);
     s.byId.insert(e);
-    s.byPath.insert(e);
+    s.insertPath(e);
     dirty = true;
     ++revision;
     return true;
@@ -624,15 +720,15 @@ bool CloudIndex::Move(std::shared_ptr<CloudEntry> e, CloudFolderEntry* destinati
                 continue;
             std::shared_ptr<CloudEntry> movedChild = d->Move(newParent, nullptr);
             eraseById(d->id);
-            s.byPath.erase(d);
+            s.erasePath(d);
             s.byId.insert(movedChild);
-            s.byPath.insert(movedChild);
+            s.insertPath(movedChild);
         }
     }
     eraseById(e->id);
-    s.byPath.erase(e);
+    s.erasePath(e);
     s.byId.insert(moved);
-    s.byPath.insert(moved);
+    s.insertPath(moved);
     dirty = true;
     ++revision;
     return true;
@@ -652,11 +748,11 @@ std::shared_ptr<CloudEntry> CloudIndex::Modify(std::shared_ptr<CloudEntry> e, Cl
         MarkAsLocallyRemoved(e);
     } else {
         eraseById(e->id);
-        own().byPath.erase(e);
+        own().erasePath(e);
     }
     Sets& s = own();
     s.byId.insert(newEntry);
-    s.byPath.insert(newEntry);
+    s.insertPath(newEntry);
     dirty = true;
     ++revision;
     return newEntry;
@@ -713,7 +809,7 @@ bool CloudIndex::InitWithNonLocalEntriesPart(const CloudIndex& source, std::stri
             kept->SetFlag(LocallyRemoved, false);
         }
         s.byId.emplace_hint(s.byId.end(), kept);
-        s.byPath.insert(std::move(kept));
+        s.insertPath(std::move(kept));
     }
     nextId.clear();
     return true;
@@ -759,14 +855,98 @@ void CloudIndex::AddSpecialFolders()
 
 CloudIndex::EntryList CloudIndex::GetChildrenOf(std::shared_ptr<CloudEntry> folder, bool countChildren)
 {
-    EntryList result;
     if (!folder || !folder->IsFolderPlaceholder())
-        return result;
+        return {};
+    if (sets->irregular != 0 || !regularShape(*folder))
+        return walkChildrenOf(folder, countChildren);
+    // Everything below a child folder lies in one run straight after it, and so does anything
+    // below a child folder the index does not hold: the walk steps over each run with a seek in
+    // the path order instead of looking at what it holds. The seek goes to the first path
+    // past every path that starts with the run's folder path: that path with its closing "/"
+    // made the next byte up.
+    EntryList result;
+    auto* parent = static_cast<CloudFolderEntry*>(folder.get());
+    const PathSet& byPath = sets->byPath;
+    const int childDepth = parent->GetDepth() + 1;
+    CloudFolderEntry past;
+    past.type = UserFolder;
+    const std::shared_ptr<CloudEntry> pastKey(std::shared_ptr<CloudEntry>(), &past);
+    const auto pastRun = [&](std::string_view folderPath) {
+        past.path.assign(folderPath.data(), folderPath.size() - 1);
+        past.path += static_cast<char>('/' + 1);
+        return byPath.lower_bound(pastKey);
+    };
+    auto firstFile = result.end();
+    std::vector<CloudFolderEntry*> childFolders;
+    for (auto it = walkStart(folder); it != byPath.end() && (*it)->IsDescendantOf(parent);) {
+        ++listingLooks;
+        const std::shared_ptr<CloudEntry>& e = *it;
+        const int depth = e->GetDepth();
+        if (e.get() == folder.get() || depth < childDepth) {
+            // The folder itself, or the index's own entry of it when a copy of it was given.
+            ++it;
+        } else if (depth > childDepth) {
+            // Below a child folder the index does not hold.
+            const size_t slash = e->path.find('/', parent->path.size());
+            it = slash == std::string::npos ? std::next(it) : pastRun(std::string_view(e->path).substr(0, slash + 1));
+        } else if (e->IsFolderPlaceholder()) {
+            result.insert(firstFile, e);
+            if (countChildren)
+                childFolders.push_back(static_cast<CloudFolderEntry*>(e.get()));
+            it = pastRun(e->path);
+        } else {
+            if (!e->HasFlag(LocallyRemoved)) {
+                result.push_back(e);
+                if (firstFile == result.end())
+                    firstFile = std::prev(result.end());
+            }
+            ++it;
+        }
+    }
+    if (!childFolders.empty())
+        countFilesOf(childFolders);
+    return result;
+}
+
+void CloudIndex::countFilesOf(const std::vector<CloudFolderEntry*>& folders) const
+{
+    // Each folder's files less those of them hidden: the hidden entries are few, and each is
+    // looked up among the index's own (the entry itself, not another of its id) and its folder
+    // among those counted.
+    std::vector<int64_t> counts(folders.size(), 0);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        auto at = sets->tallies.find(std::string_view(folders[i]->path));
+        if (at != sets->tallies.end())
+            counts[i] = at->second.files;
+    }
+    std::unordered_map<std::string_view, size_t> slotOf;
+    CloudEntry::VisitHidden([&](const CloudEntry& hidden) {
+        const std::shared_ptr<CloudEntry> key(std::shared_ptr<CloudEntry>(), const_cast<CloudEntry*>(&hidden));
+        auto stored = sets->byId.find(key);
+        if (stored == sets->byId.end() || stored->get() != &hidden || hidden.IsFolderPlaceholder()
+            || !hidden.HasFlag(LocallyRemoved))
+            return;
+        if (slotOf.empty()) {
+            for (size_t i = 0; i < folders.size(); ++i)
+                slotOf.emplace(std::string_view(folders[i]->path), i);
+        }
+        auto slot = slotOf.find(CloudEntryPathComparer::ParentKey(hidden));
+        if (slot != slotOf.end())
+            --counts[slot->second];
+    });
+    for (size_t i = 0; i < folders.size(); ++i)
+        folders[i]->SetNumberOfChildren(static_cast<int>(std::min<int64_t>(counts[i], 65536)));
+}
+
+CloudIndex::EntryList CloudIndex::walkChildrenOf(const std::shared_ptr<CloudEntry>& folder, bool countChildren)
+{
+    EntryList result;
     auto* parent = static_cast<CloudFolderEntry*>(folder.get());
     auto firstFile = result.end();
     CloudFolderEntry* counted = nullptr;
     int count = 0;
     for (auto it = walkStart(folder); it != sets->byPath.end() && (*it)->IsDescendantOf(parent); ++it) {
+        ++listingLooks;
         const std::shared_ptr<CloudEntry>& e = *it;
         if (e.get() == folder.get())
             continue;
@@ -1018,8 +1198,15 @@ bool CloudIndex::Deserialize(std::istream& in, bool markReplaced, const CloudInd
         stopSharing(shared);
         sortByPath(read);
         PathSet& byPath = sets->byPath;
-        for (const auto* e : read)
-            byPath.emplace_hint(byPath.end(), *e);
+        // Tallied as they go in, while each entry is at hand: the entries of one folder come
+        // one after the other, one look-up for each folder.
+        Sets::TallyRun run;
+        for (const auto* e : read) {
+            const size_t held = byPath.size();
+            auto at = byPath.emplace_hint(byPath.end(), *e);
+            if (byPath.size() != held)
+                sets->tallyAdded(**at, run);
+        }
     }
     std::vector<const std::shared_ptr<CloudEntry>*>().swap(read);
     if (!ok)

@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <list>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "cloud/CloudDiff.h"
 #include "cloud/CloudEntry.h"
@@ -117,10 +121,46 @@ public:
     // then both hold the same entries and give the same lines.
     bool SharesEntriesWith(const CloudIndex& other) const { return sets == other.sets; }
 
+    // How many entries the listings of folders have looked at, for the tests: a listing looks at
+    // what it lists (and a step past each folder listed), not at everything below the folder.
+    uint64_t ListingLooks() const { return listingLooks; }
+
 private:
+    // What the sets hold directly in one folder, kept by the folder's path: its files (whether
+    // hidden or not; which ones are hidden the entries themselves tell) and the folders of that
+    // very path (one, but for a damaged index).
+    struct FolderTally {
+        uint32_t files { 0 };
+        uint32_t folders { 0 };
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    using TallyMap = std::unordered_map<std::string, FolderTally, KeyHash, std::equal_to<>>;
     struct Sets {
         IdSet byId;
         PathSet byPath;
+        // Kept with every entry put into or taken out of the path set, so that a folder's count
+        // of files costs a look-up instead of a walk over them.
+        TallyMap tallies;
+        // Entries whose path does not have the shape of the items it was made of (a damaged
+        // index), and paths held by more than one folder. While any is held the path order does
+        // not keep each folder's content in one run that a seek can step over: listings walk.
+        size_t irregular { 0 };
+
+        PathSet::iterator insertPath(std::shared_ptr<CloudEntry> e);
+        PathSet::iterator erasePath(PathSet::iterator at);
+        // Erases the element at e's place, when there is one.
+        void erasePath(const std::shared_ptr<CloudEntry>& e);
+        void tally(const CloudEntry& e, bool added);
+        // The same for entries added in path order, those of one folder one after the other:
+        // the run remembers the last folder's tally. An entry of the run must stay in the set.
+        struct TallyRun {
+            std::string_view key;
+            FolderTally* at { nullptr };
+        };
+        void tallyAdded(const CloudEntry& e, TallyRun& run);
     };
     // The sets, copied first when a copy of the index still shares them. Called before any
     // iterator into them is taken by a change: an iterator into the shared sets is no place of
@@ -129,6 +169,10 @@ private:
 
     // The element at e's place in the path set, or the end.
     PathSet::iterator findInPathSet(const std::shared_ptr<CloudEntry>& e) const;
+    // GetChildrenOf by a walk over everything below the folder, for a damaged index.
+    EntryList walkChildrenOf(const std::shared_ptr<CloudEntry>& folder, bool countChildren);
+    // Gives each folder its count of files that are not hidden (SetNumberOfChildren).
+    void countFilesOf(const std::vector<CloudFolderEntry*>& folders) const;
     // Where a walk below the folder starts: the first element for the root, the element after
     // the folder otherwise, the end when the folder is not in the index.
     PathSet::iterator walkStart(const std::shared_ptr<CloudEntry>& folder) const;
@@ -142,6 +186,7 @@ private:
     std::string text;
     bool dirty { false };
     uint64_t revision { 0 };
+    mutable uint64_t listingLooks { 0 };
     CloudRootEntry rootEntry;
     std::shared_ptr<CloudRootEntry> root;
 };
