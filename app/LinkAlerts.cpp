@@ -2,6 +2,7 @@
 
 #include "core/futils.h"
 #include "graphics/AlertSink.h"
+#include "sui/Clock.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
 
@@ -32,6 +33,7 @@ void queue(platform::OpenFailure failure)
         SDL_Event wake {};
         wake.type = sui::Engine::wakeEventType;
         SDL_PushEvent(&wake);
+        sui::SystemClock::endRest();
     }
 }
 

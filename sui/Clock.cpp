@@ -27,11 +27,16 @@ int wakeDescriptor()
     return fd;
 }
 
+void writeWake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeDescriptor(), &one, sizeof one);
+}
+
 int wakeOnEvent(void*, SDL_Event*)
 {
     // Only registered while the main thread rests in poll, so every caller is another thread.
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(wakeDescriptor(), &one, sizeof one);
+    writeWake();
     return 0;
 }
 
@@ -45,11 +50,14 @@ bool Clock::idle(uint32_t)
     return true;
 }
 
+void SystemClock::endRest() { writeWake(); }
+
 bool SystemClock::idle(uint32_t ms)
 {
     // Waits on the window system's connection and on the wake descriptor: no turns of the loop
     // while nothing happens, and at once when input arrives or another thread queues an event.
-    // The events stay queued for the pump.
+    // The events stay queued for the pump. The watch catches pushes of threads that do not end
+    // the rest themselves (endRest).
     const int wake = wakeDescriptor();
     if (ms == 0 || wake < 0) {
         // Without the descriptor another thread's event is only seen at the next pass: short
@@ -58,6 +66,11 @@ bool SystemClock::idle(uint32_t ms)
         return false;
     }
     SDL_AddEventWatch(wakeOnEvent, nullptr);
+    // A wake told while the loop was busy has had its event queued before it was told, so the
+    // look at the queue below finds that event; left in the descriptor, it would end a rest that
+    // has nothing to take.
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t stale = read(wake, &count, sizeof count);
     bool queued = false;
     const int connection = wmutils::XEventConnection(&queued);
     bool rested = false;
@@ -72,7 +85,6 @@ bool SystemClock::idle(uint32_t ms)
         }
     }
     SDL_DelEventWatch(wakeOnEvent, nullptr);
-    uint64_t count = 0;
     [[maybe_unused]] ssize_t drained = read(wake, &count, sizeof count);
     return rested;
 }

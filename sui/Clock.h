@@ -28,6 +28,13 @@ public:
 class SystemClock final : public Clock {
 public:
     bool idle(uint32_t ms) override;
+    // Ends the rest now, or the next one at once: for another thread that has just queued an
+    // event for the loop. The rest also hears of pushed events through an event watch, but SDL
+    // tells its watches before it queues the event, and only the watches there when the push
+    // began: a push that began just before the rest, or one that queues its event after the rest
+    // has looked at the queue and drained what the watch told it, left the loop asleep until the
+    // next input. Told after the push has returned, the rest finds the event queued.
+    static void endRest();
 };
 
 }  // namespace sui

@@ -627,6 +627,9 @@ void Engine::wakeFromOtherThread()
     SDL_Event e {};
     e.type = type;
     SDL_PushEvent(&e);
+    // Only now is the event surely in the queue: the rest's event watch may have been told too
+    // early, or not at all.
+    SystemClock::endRest();
 }
 
 Screen* Engine::screenOf(uint32_t windowId, bool needsEnabledWindow)

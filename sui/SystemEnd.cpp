@@ -52,15 +52,13 @@ void onSignal(int number)
     errno = saved;
 }
 
-// Wakes the engine's loop: its pump rests in SDL's wait, which an event of its own ends.
+// Wakes the engine's loop from this watching thread: an event of its own brings the pass that
+// takes the request.
 void wakeEngine()
 {
-    const uint32_t type = Engine::wakeEventType;
-    if (type == 0 || SDL_WasInit(SDL_INIT_EVENTS) == 0)
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return;
-    SDL_Event e {};
-    e.type = type;
-    SDL_PushEvent(&e);
+    Engine::wakeFromOtherThread();
 }
 
 void watchRequests(int readEnd)

@@ -23,8 +23,9 @@ TEST_P(StartFileHere, aStartFileNamedWithoutItsFolderIsReadFromTheWorkingFolder)
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
     std::unique_ptr<t3dtest::WindowManager> desktop;
     if (GetParam()) {
-        desktop = std::make_unique<t3dtest::WindowManager>(app);
-        ASSERT_TRUE(desktop->waitUntilRunning()) << "openbox did not start";
+        app.makeCurrent();
+        desktop = std::make_unique<t3dtest::WindowManager>();
+        ASSERT_TRUE(desktop->waitUntilRunning()) << "openbox did not start: " << desktop->problem();
     }
     app.seedFirstStartAnswers();
     app.scratch().write("box.obj", "v 0 0 0\nv 20 0 0\nv 20 20 0\nv 0 20 0\nv 0 0 20\nv 20 0 20\nv 20 20 20\n"

@@ -97,8 +97,9 @@ TEST(e2e_windowplace, underAWindowManagerTheWindowStaysWhereItWasLeft)
         T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
     AppSession app("e2e");
     ASSERT_TRUE(app.displayReady()) << "Xvfb did not start";
-    t3dtest::WindowManager manager(app);
-    ASSERT_TRUE(manager.waitUntilRunning()) << "openbox did not start";
+    app.makeCurrent();
+    t3dtest::WindowManager manager;
+    ASSERT_TRUE(manager.waitUntilRunning()) << "openbox did not start: " << manager.problem();
     app.seedFirstStartAnswers();
     // xdotool's sizes of a framed window are off by the frame, which the drawn-window wait reads.
     ASSERT_TRUE(app.start({}, false) && app.waitForLog("Main window shown", 90000)) << app.logText();

@@ -8,8 +8,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -49,30 +47,6 @@ CIwColour dimmed(const CIwColour& c)
     auto channel = [&](uint8_t v) { return uint8_t((v * (255 - shade.a) + shade.r * shade.a + 127) / 255); };
     return { channel(c.r), channel(c.g), channel(c.b), 255 };
 }
-
-// openbox on the test's display, ended with the test.
-class ChooserOpenbox {
-public:
-    ChooserOpenbox() { pid = t3dtest::spawnProgram({ "openbox" }); }
-    ~ChooserOpenbox()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    ChooserOpenbox(const ChooserOpenbox&) = delete;
-    ChooserOpenbox& operator=(const ChooserOpenbox&) = delete;
-    bool running() const
-    {
-        return pid > 0 && t3dtest::waitUntil(
-            [] { return t3dtest::runTool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).find("window id") != std::string::npos; },
-            20000, 50);
-    }
-
-private:
-    pid_t pid { -1 };
-};
 
 Window chooserXWindow(const sui::Screen& s)
 {
@@ -194,10 +168,10 @@ TEST_P(sui_chooserlook, theChooserWearsTheThemeAndTheWindowWaitsDimmedBehindIt)
     t3dtest::IsolatedHome home;
     t3dtest::Xvfb server;
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
-    std::unique_ptr<ChooserOpenbox> manager;
+    std::unique_ptr<t3dtest::WindowManager> manager;
     if (withManager) {
-        manager = std::make_unique<ChooserOpenbox>();
-        ASSERT_TRUE(manager->running()) << "openbox did not start";
+        manager = std::make_unique<t3dtest::WindowManager>();
+        ASSERT_TRUE(manager->waitUntilRunning()) << "openbox did not start: " << manager->problem();
     }
     t3dtest::ScopedEnv env;
     env.set("SDL_VIDEODRIVER", "x11");

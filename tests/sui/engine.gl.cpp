@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -172,6 +176,84 @@ TEST_F(sui_engine, systemClockRestWakesWhenAnotherThreadQueuesAnEvent)
     EXPECT_LT(steady_clock::now() - start, milliseconds(30000));
     EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT), 1);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// Whether the thread rests in the system clock's wait: blocked in poll with no end of its own
+// (the window system's connection and the wake descriptor, or the descriptor alone).
+bool restsInPoll(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(file >> number >> fds >> count >> timeout))
+        return false;
+    return number == SYS_poll && timeout == "0xffffffff";
+}
+
+// A wake from another thread ends the loop's rest however its event reaches SDL's queue. SDL
+// tells its event watches of a pushed event before it queues the event, and only the watches
+// registered when the push began: a push that began just before the rest registered its watch
+// queues its event after the rest has looked, and tells no one. The filter plays that push out
+// as it happens: it queues the wake event itself, and SDL then calls no watch.
+TEST_F(sui_engine, aWakeQueuedAfterTheRestHasLookedEndsTheRest)
+{
+    SystemClock clock;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    struct Push {
+        std::atomic<bool> late { false };
+    } push;
+    SDL_SetEventFilter(
+        [](void* data, SDL_Event* e) -> int {
+            auto* p = static_cast<Push*>(data);
+            if (!p->late || e->type != Engine::wakeEventType)
+                return 1;
+            SDL_PeepEvents(e, 1, SDL_ADDEVENT, 0, 0);
+            return 0;
+        },
+        &push);
+
+    const pid_t mainThread = static_cast<pid_t>(syscall(SYS_gettid));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool restEnded = false;
+    bool neverRested = false;
+    bool restWentOn = false;
+    std::thread waker([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!restsInPoll(mainThread) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!restsInPoll(mainThread)) {
+            neverRested = true;
+            SDL_Event plain {};
+            plain.type = SDL_USEREVENT;
+            SDL_PushEvent(&plain);
+            return;
+        }
+        push.late = true;
+        Engine::wakeFromOtherThread();
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return restEnded; })) {
+            // Ends the rest through its event watch, which an ordinary push still reaches.
+            restWentOn = true;
+            push.late = false;
+            SDL_Event plain {};
+            plain.type = SDL_USEREVENT;
+            SDL_PushEvent(&plain);
+        }
+    });
+    clock.idle(Clock::kUntilWoken);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        restEnded = true;
+    }
+    changed.notify_all();
+    waker.join();
+    const int wakesQueued = SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, Engine::wakeEventType, Engine::wakeEventType);
+    // (Taking the filter away empties the queue too.)
+    SDL_SetEventFilter(nullptr, nullptr);
+    ASSERT_FALSE(neverRested) << "the clock never rested in poll";
+    EXPECT_FALSE(restWentOn) << "the loop slept on after another thread's wake, its event waiting in the queue";
+    EXPECT_EQ(wakesQueued, 1);
 }
 
 TEST_F(sui_engine, windowIsSizedCentredAndShownAfterTheFirstLayout)

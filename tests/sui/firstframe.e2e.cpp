@@ -4,6 +4,7 @@
 // shown at once) and as the print settings are (made hidden, laid out, shown later). Its own
 // pixels, read from the X server, must become the window's colour while no pointer moves.
 #include <X11/Xlib-xcb.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -11,8 +12,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <memory>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -28,8 +28,8 @@
 #include "sui/Screen.h"
 #include "sui/platform/WmUtils.h"
 #include "sui/testkit/SuiTestKit.h"
+#include "tests/support/StuckWait.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/ToolRun.h"
 #include "tests/support/Xvfb.h"
 
 using sui::engine;
@@ -39,34 +39,6 @@ namespace {
 
 constexpr CIwColour kMainColour { 200, 40, 40, 255 };
 constexpr CIwColour kSecondColour { 40, 180, 60, 255 };
-
-// openbox on the test's display, ended with the test.
-class Openbox {
-public:
-    Openbox() { pid = t3dtest::spawnProgram({ "openbox" }); }
-    ~Openbox()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    Openbox(const Openbox&) = delete;
-    Openbox& operator=(const Openbox&) = delete;
-
-    bool running() const
-    {
-        for (int i = 0; i < 200 && pid > 0; ++i) {
-            if (t3dtest::runTool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).find("window id") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    pid_t pid { -1 };
-};
 
 Window xWindowOf(const sui::Screen& s)
 {
@@ -191,10 +163,14 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
         T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, xprop or openbox missing");
     t3dtest::Xvfb server;
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
-    std::unique_ptr<Openbox> manager;
+    // The waits below end on budgets of their own, but the loop's step can block inside SDL (its
+    // show waits until the window is mapped) or rest until an event that never comes.
+    t3dtest::StuckWaitGuard stuck(120000, [&server] { server.end(); });
+    std::unique_ptr<t3dtest::WindowManager> manager;
     if (opening.withWindowManager) {
-        manager = std::make_unique<Openbox>();
-        ASSERT_TRUE(manager->running()) << "openbox did not start";
+        stuck.waitingFor("openbox to manage windows");
+        manager = std::make_unique<t3dtest::WindowManager>();
+        ASSERT_TRUE(manager->waitUntilRunning()) << "openbox did not start: " << manager->problem();
     }
     // The real window system and the real clock: the loop rests in poll as in the application.
     t3dtest::ScopedEnv env;
@@ -202,6 +178,7 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
     EngineFixture fixture(t3dtest::fixture("sui/screen"));
     sui::Engine::setClock(nullptr);
 
+    stuck.waitingFor("the main window's first frame");
     auto main = colouredScreen(400, 300, kMainColour, false);
     main->show();
     double share = 0.0;
@@ -220,6 +197,7 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
             SDL_SetWindowHitTest(second->getWindow()->getSDLWindow(), &dragByTopRows, nullptr);
         engine().addScreen(second);
     };
+    stuck.waitingFor("the second window's opening");
     if (opening.builtHidden) {
         openSecond(true);
         // Kept hidden through a few passes of the loop, as a window built at start-up is. On the
@@ -237,6 +215,7 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
     }
     second->show();
     if (opening.reopened) {
+        stuck.waitingFor("the first opening's frame, its close and the opening again");
         ASSERT_TRUE(loopUntilPainted(*second, kSecondColour, 10000, &share)) << "the first opening was not drawn: " << share;
         // Closed as a dialog window closes (the object stays for the next opening), then opened
         // again at once. The pass between them on the test's clock: with nothing to draw, the
@@ -249,6 +228,7 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
         openSecond(false);
         second->show();
     }
+    stuck.waitingFor("the new window's first frame");
     const bool painted = loopUntilPainted(*second, kSecondColour, 10000, &share);
     // A dialog comes up centred over the window it belongs to.
     if (opening.dialog && painted) {
@@ -263,6 +243,7 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
         // On a crowded machine the window manager's placement and the loop's answer to it may
         // still be on their way when the first frame is on the screen: the loop runs until the
         // dialog sits over its window, or long enough that it never will.
+        stuck.waitingFor("the dialog to sit over the main window");
         std::atomic<bool> settled { false };
         std::thread waker([&] {
             while (!settled) {
@@ -279,6 +260,7 @@ TEST_P(sui_firstframe, aNewWindowIsDrawnOnceShownWithoutInput)
         EXPECT_NEAR(dy + dh / 2, my + mh / 2, 2) << "the dialog is not centred over the main window";
     }
     // The picture for a person to judge, drawn on the test's clock (a screenshot's pass must not rest).
+    stuck.waitingFor("the screenshot");
     sui::Engine::setClock(&fixture.clock);
     sui::testkit::screenshot(*second, outputDir("sui_firstframe") + "/" + opening.name + ".png");
     EXPECT_TRUE(painted) << "the new window's own pixels are " << share * 100 << "% its colour";
@@ -305,10 +287,12 @@ TEST(sui_firstframe_rest, anEventTheGlLibraryReadInEndsTheRest)
         T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
     t3dtest::Xvfb server;
     ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    t3dtest::StuckWaitGuard stuck(120000, [&server] { server.end(); });
     t3dtest::ScopedEnv env;
     env.set("SDL_VIDEODRIVER", "x11");
     EngineFixture fixture(t3dtest::fixture("sui/screen"));
     sui::Engine::setClock(nullptr);
+    stuck.waitingFor("the main window's first frame");
     auto main = colouredScreen(300, 200, kMainColour, false);
     main->show();
     double share = 0.0;
@@ -350,6 +334,7 @@ TEST(sui_firstframe_rest, anEventTheGlLibraryReadInEndsTheRest)
     EXPECT_EQ(sui::wmutils::XEventConnection(&queued), ConnectionNumber(display));
     EXPECT_TRUE(queued) << "the rest would wait for the next input";
     // The loop's own rest ends at once, and the pump brings the window's expose.
+    stuck.waitingFor("the rest with an event waiting");
     sui::SystemClock clock;
     EXPECT_FALSE(clock.idle(10000)) << "the loop rested with an event waiting";
     SDL_PumpEvents();
@@ -359,6 +344,115 @@ TEST(sui_firstframe_rest, anEventTheGlLibraryReadInEndsTheRest)
         exposed = exposed || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED);
     EXPECT_TRUE(exposed);
     engine().removeScreen(main);
+}
+
+// A window manager as openbox is while it starts: announced on the root window and taking the
+// requests to map windows, it handles them only once a later event wakes its loop; from then on
+// it maps each window at once. With `wakes` false its loop never runs.
+class StartingWindowManager {
+public:
+    explicit StartingWindowManager(bool wakes) : wakes(wakes), display(XOpenDisplay(nullptr))
+    {
+        if (!display)
+            return;
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, SubstructureRedirectMask | PropertyChangeMask);
+        support = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+        check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(display, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&support), 1);
+        XSync(display, False);
+        loop = std::thread([this] { run(); });
+    }
+    ~StartingWindowManager()
+    {
+        over = true;
+        if (loop.joinable())
+            loop.join();
+        if (!display)
+            return;
+        // Given up at once, not when the server notices the connection gone: the next window
+        // manager asks for the same root window's requests.
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, NoEventMask);
+        XDeleteProperty(display, root, check);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+    StartingWindowManager(const StartingWindowManager&) = delete;
+    StartingWindowManager& operator=(const StartingWindowManager&) = delete;
+
+private:
+    void run()
+    {
+        bool awake = false;
+        std::vector<Window> held;
+        while (!over) {
+            while (XPending(display)) {
+                XEvent e;
+                XNextEvent(display, &e);
+                if (e.type == MapRequest)
+                    held.push_back(e.xmaprequest.window);
+                else if (e.type == PropertyNotify && e.xproperty.atom != check)
+                    awake = wakes;
+            }
+            if (awake) {
+                for (Window w : held)
+                    manage(w);
+                held.clear();
+            }
+            pollfd socket { ConnectionNumber(display), POLLIN, 0 };
+            poll(&socket, 1, 20);
+        }
+    }
+    void manage(Window w)
+    {
+        const Atom state = XInternAtom(display, "WM_STATE", False);
+        const long normal[2] = { NormalState, None };
+        XChangeProperty(display, w, state, state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal), 2);
+        XMapWindow(display, w);
+        XFlush(display);
+    }
+
+    const bool wakes;
+    Display* display;
+    Window support { 0 };
+    Atom check { 0 };
+    std::atomic<bool> over { false };
+    std::thread loop;
+};
+
+// A test's window manager counts as running once it manages the windows mapped after: one that
+// has only announced itself may hold a window's map for good, and SDL's show, which waits for it,
+// with it.
+TEST(sui_firstframe_manager, aWindowManagerCountsAsRunningOnceItManagesWindows)
+{
+    if (!t3dtest::haveProgram("Xvfb") || !t3dtest::haveProgram("xdotool"))
+        T3D_SKIP_WITHOUT_TOOL("Xvfb or xdotool missing");
+    t3dtest::Xvfb server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    {
+        StartingWindowManager stuck(false);
+        std::string problem;
+        EXPECT_FALSE(t3dtest::xdisplay::waitForWindowManager(3000, problem)) << "a window manager that manages nothing";
+        EXPECT_NE(problem.find("did not manage"), std::string::npos) << problem;
+    }
+    StartingWindowManager starting(true);
+    std::string problem;
+    ASSERT_TRUE(t3dtest::xdisplay::waitForWindowManager(30000, problem)) << problem;
+    // A window mapped now comes up with no other event to wake the window manager.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    XFlush(display);
+    bool mapped = false;
+    XEvent e;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !(mapped = XCheckTypedWindowEvent(display, window, MapNotify, &e)) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XCloseDisplay(display);
+    EXPECT_TRUE(mapped) << "a window mapped after the window manager counted as running stayed unmapped";
 }
 
 }  // namespace

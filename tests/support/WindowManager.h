@@ -1,10 +1,7 @@
 #pragma once
 
-// A window manager (openbox) on an end-to-end test's private X server, ended with the test: the
-// roads a person walks are walked both with one and without, as both kinds of desktop exist.
-#include <signal.h>
-#include <sys/wait.h>
-
+// Roads walked with a window manager (openbox) on an end-to-end test's private X server and
+// without one.
 #include <memory>
 #include <string>
 
@@ -14,44 +11,13 @@
 
 namespace t3dtest {
 
-// A window manager on the session's display, ended with the test.
-class WindowManager {
-public:
-    explicit WindowManager(AppSession& app)
-    {
-        app.makeCurrent();
-        pid = spawnProgram({ "openbox" });
-    }
-    ~WindowManager()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-    // True once the window manager has announced itself on the root window.
-    bool waitUntilRunning() const
-    {
-        return pid > 0 && waitUntil(
-            [] {
-                return runTool({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK" }).find("window id") != std::string::npos;
-            },
-            20000, 100);
-    }
-
-private:
-    pid_t pid = -1;
-};
-
 // Starts a window manager when `wanted`; false when it was wanted and did not come up.
 inline bool startWindowManager(AppSession& app, bool wanted, std::unique_ptr<WindowManager>& manager)
 {
     if (!wanted)
         return true;
-    manager = std::make_unique<WindowManager>(app);
+    app.makeCurrent();
+    manager = std::make_unique<WindowManager>();
     return manager->waitUntilRunning();
 }
 
@@ -66,7 +32,7 @@ protected:
             T3D_SKIP_WITHOUT_TOOL("Xvfb, xdotool, openbox or xprop missing");
         session = std::make_unique<AppSession>("e2e");
         ASSERT_TRUE(session->displayReady()) << "Xvfb did not start";
-        ASSERT_TRUE(startWindowManager(*session, GetParam(), manager)) << "openbox did not start";
+        ASSERT_TRUE(startWindowManager(*session, GetParam(), manager)) << "openbox did not start: " << manager->problem();
     }
     // The ending of screenshot names, so that the two runs keep both pictures.
     std::string suffix() const { return GetParam() ? "_openbox" : "_bare"; }

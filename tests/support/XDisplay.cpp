@@ -7,8 +7,10 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace t3dtest::xdisplay {
@@ -229,6 +231,53 @@ bool pointerButton(int button, bool down)
         return false;
     XTestFakeButtonEvent(connection.display, static_cast<unsigned int>(button), down ? True : False, CurrentTime);
     return true;
+}
+
+bool waitForWindowManager(int budgetMs, std::string& problem)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(budgetMs);
+    Connection x;
+    if (!x.display) {
+        problem = "the display cannot be reached";
+        return false;
+    }
+    Display* display = x.display;
+    const Window root = DefaultRootWindow(display);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    while (!hasProperty(display, root, check)) {
+        if (Clock::now() >= until) {
+            problem = "no window manager announced itself on the root window";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Mapped only now that the window manager takes the requests to map: one mapped before would
+    // be taken up while it starts, which proves nothing about its loop.
+    XSetWindowAttributes attributes {};
+    const Window probe = XCreateWindow(display, root, 0, 0, 16, 16, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       0, &attributes);
+    XStoreName(display, probe, "window manager probe");
+    XMapWindow(display, probe);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const Atom nudge = XInternAtom(display, "_T3D_WINDOW_MANAGER_NUDGE", False);
+    bool managed = false;
+    for (long touches = 0;; ++touches) {
+        XWindowAttributes now {};
+        managed = XGetWindowAttributes(display, probe, &now) && now.map_state == IsViewable
+            && hasProperty(display, probe, wmState);
+        if (managed || Clock::now() >= until)
+            break;
+        XChangeProperty(display, root, nudge, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&touches), 1);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(display, probe);
+    XDeleteProperty(display, root, nudge);
+    if (!managed)
+        problem = "the window manager announced itself but did not manage a window mapped after";
+    return managed;
 }
 
 }  // namespace t3dtest::xdisplay

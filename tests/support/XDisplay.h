@@ -41,4 +41,15 @@ bool pointerButton(int button, bool down);
 // holds; false for any other, with nothing typed.
 bool keyCombination(const std::string& combination);
 
+// Waits until a window manager runs on the display and manages the windows mapped there from now
+// on; false, with what did not happen in `problem`, when that takes longer than the budget. A
+// window manager announces itself on the root window early in its start, before its event loop
+// runs: openbox takes in the requests to map a window that come meanwhile and handles them only
+// when a later event wakes the loop, and a window shown then stays unmapped for good (SDL's show,
+// which waits for the map, never returns). So after the announcement a small window of the wait's
+// own is mapped and must come up managed; while it waits, a property of the root window is
+// touched now and then, an event that wakes the window manager's loop. The window is gone again
+// when this returns.
+bool waitForWindowManager(int budgetMs, std::string& problem);
+
 }  // namespace t3dtest::xdisplay

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XDisplay.h"
 
 extern char** environ;
 
@@ -131,6 +132,38 @@ private:
     pid_t pid { -1 };
     std::string name;
     ScopedEnv env;
+};
+
+// A window manager (openbox) on the display the environment names, ended with the object: the
+// roads a person walks are walked both with one and without, as both kinds of desktop exist.
+class WindowManager {
+public:
+    WindowManager() { pid = spawnProgram({ "openbox" }); }
+    ~WindowManager()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // True once the window manager manages the windows mapped from now on (see
+    // xdisplay::waitForWindowManager); otherwise problem() tells what did not happen.
+    bool waitUntilRunning()
+    {
+        if (pid <= 0) {
+            why = "openbox could not be started";
+            return false;
+        }
+        return xdisplay::waitForWindowManager(30000, why);
+    }
+    const std::string& problem() const { return why; }
+
+private:
+    pid_t pid { -1 };
+    std::string why;
 };
 
 }  // namespace t3dtest
