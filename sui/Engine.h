@@ -232,8 +232,13 @@ public:
     // One turn of the application's main loop: one engine pass (runOnce) and then every step the
     // application added (its hand-overs from worker threads, the printer supervision). The main
     // loop and every nested modal loop run this same turn, so what the main loop does goes on
-    // while a dialog waits for its answer.
+    // while a dialog waits for its answer. A pass that showed a window for the first time, or
+    // whose input and frame took kPassBudgetMs or more, leaves its steps to the next pass, which
+    // follows without a rest and runs them before any frame.
     void step();
+    // What a pass's input and frame may take before its turn's steps wait for the next pass: two
+    // frames at the busy rate.
+    static constexpr uint64_t kPassBudgetMs = 33;
     // Adds a step to every turn; returns its id for removeTurnStep. A resting loop wakes for the
     // step at the latest `pace` milliseconds (asked after each run) after its last run; without a
     // pace, at the idle frame period, as a step that polls something must be. kNoPace: the step
@@ -431,7 +436,7 @@ public:
     uint64_t framesDrawn { 0 };
     // Frames that showed a window for the first time (its first layout showed it, and the frame
     // put its first picture on the screen). The pass that draws one leaves its turn steps to the
-    // next pass, which follows without a rest.
+    // next pass, which follows without a rest; so does a pass whose frame was long.
     uint64_t firstFramesShown { 0 };
     bool turnStepsHeldOver { false };
     // The window being prepared for its first frame and the next of its parts.
@@ -495,6 +500,8 @@ private:
     static constexpr uint64_t kNever = UINT64_MAX;
     uint64_t nextWakeTime(uint64_t now, bool framePending);
     bool turnStepDue(uint64_t now) const;
+    // Every turn step, in the order added, each then due again after its pace.
+    void runTurnSteps();
     void firePendingTimers(uint64_t now, std::vector<std::shared_ptr<TimerEvent>>& fired);
     void handleSdlEvent(const SDL_Event& e, int& passButtons);
     void handlePointer(const SDL_Event& e, int code, int& passButtons);

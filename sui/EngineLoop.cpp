@@ -330,17 +330,32 @@ void Engine::runOnce(bool noSwap)
 
 void Engine::step()
 {
+    // The steps held over from the last pass come first in this one, and alone: a frame due now
+    // is drawn in the next pass, which follows at once. Held over for a long frame, they would
+    // otherwise join the next frame, as long perhaps, and make a pass of two passes' work.
+    if (turnStepsHeldOver) {
+        if (handleEvents())
+            nextFrameTime = passReadAt;
+        turnStepsHeldOver = false;
+        runTurnSteps();
+        return;
+    }
     const uint64_t firstFramesBefore = firstFramesShown;
     runOnce(false);
     // A pass that showed a window for the first time does nothing more: that frame is a pass's
-    // worth on its own (the window system takes in a whole new picture), and what the turn's
-    // steps do (a part of a sync, a reply applied) follows in the next pass, at once. Never two
-    // passes in a row: the steps are not held back by windows opened one after another.
-    if (firstFramesShown != firstFramesBefore && !turnStepsHeldOver) {
+    // worth on its own (the window system takes in a whole new picture). Nor does a pass whose
+    // input and frame took most of a pass's time already (the first frame of a page of new rows,
+    // a large scene): what the turn's steps do (a part of a sync, a reply applied) follows in the
+    // next pass, at once, and no pass adds its steps' time to a long frame's.
+    if (firstFramesShown != firstFramesBefore || clock().now() - passReadAt >= kPassBudgetMs) {
         turnStepsHeldOver = true;
         return;
     }
-    turnStepsHeldOver = false;
+    runTurnSteps();
+}
+
+void Engine::runTurnSteps()
+{
     const bool active = passActive;
     // A copy: a step may add or remove steps, or open a dialog whose loop runs them again.
     const auto steps = turnSteps;

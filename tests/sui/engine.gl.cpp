@@ -982,6 +982,94 @@ TEST_F(sui_engine, aWindowsFirstFrameIsAPassOfItsOwnAndTheTurnStepsFollowAtOnce)
     engine().removeTurnStep(id);
 }
 
+// A widget whose draw takes `drawMs` of the test clock, as the first frame of a page of new rows
+// or of a large scene takes long.
+class SlowDrawing : public Widget {
+public:
+    explicit SlowDrawing(FakeClock& clock_) : clock(clock_) {}
+    void draw() override { clock.advance(drawMs); }
+    FakeClock& clock;
+    uint64_t drawMs { 0 };
+};
+
+// A pass whose frame took the pass's budget leaves the turn's steps to the next pass, which
+// follows without a rest, runs them before any frame and draws none: a frame due by then follows
+// in the pass after it, again without a rest. A frame within the budget keeps its steps. A quit
+// request that comes meanwhile is taken by the pass of the steps, as by any other.
+TEST_F(sui_engine, aLongFrameLeavesTheTurnStepsToTheNextPassWhichDrawsNoFrame)
+{
+    auto screen = plainScreen(100, 100);
+    auto slow = std::make_shared<SlowDrawing>(fixture.clock);
+    slow->width = 20;
+    slow->height = 20;
+    screen->addChild(slow);
+    framesOver(fixture, 500);
+    Engine& e = engine();
+    int runs = 0;
+    const int id = e.addTurnStep([&runs] { ++runs; }, [] { return uint64_t { 1000 }; });
+    // Steps until a frame is drawn; how often the step ran before that pass.
+    auto stepUntilAFrame = [&] {
+        const uint64_t frames = e.framesDrawn;
+        int before = runs;
+        for (int i = 0; i < 500 && e.framesDrawn == frames; ++i) {
+            before = runs;
+            e.step();
+            fixture.clock.advance(2);
+        }
+        EXPECT_GT(e.framesDrawn, frames);
+        return before;
+    };
+
+    struct Case {
+        const char* what;
+        uint64_t drawMs;
+        bool heldOver;
+    };
+    const Case cases[] = {
+        { "a frame within the budget", Engine::kPassBudgetMs - 1, false },
+        { "a frame that took the budget", Engine::kPassBudgetMs, true },
+        { "a frame of several frame periods", 4 * Engine::kIdleFrameMs, true },
+    };
+    for (const Case& c : cases) {
+        slow->drawMs = c.drawMs;
+        e.requestRedraw();
+        int before = stepUntilAFrame();
+        slow->drawMs = 0;
+        if (!c.heldOver) {
+            EXPECT_EQ(runs, before + 1) << c.what << ": the steps waited";
+            continue;
+        }
+        EXPECT_EQ(runs, before) << c.what << ": the steps ran after the frame";
+        // A frame due and wanted when the steps' pass comes is not drawn in it.
+        fixture.clock.advance(Engine::kIdleFrameMs);
+        e.requestRedraw();
+        const uint64_t frames = e.framesDrawn;
+        fixture.clock.lastIdle = -1;
+        e.step();
+        EXPECT_EQ(fixture.clock.lastIdle, -1) << c.what << ": the loop rested before the steps held over";
+        EXPECT_EQ(runs, before + 1) << c.what;
+        EXPECT_EQ(e.framesDrawn, frames) << c.what << ": the steps' pass drew a frame";
+        e.step();
+        EXPECT_EQ(fixture.clock.lastIdle, -1) << c.what << ": the loop rested before the frame due";
+        EXPECT_EQ(e.framesDrawn, frames + 1) << c.what;
+        EXPECT_EQ(runs, before + 2) << c.what << ": a short frame held the steps back";
+    }
+
+    // After a long frame, a quit request that came meanwhile ends the engine in the steps' pass.
+    slow->drawMs = Engine::kPassBudgetMs;
+    e.requestRedraw();
+    const int before = stepUntilAFrame();
+    EXPECT_EQ(runs, before);
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    e.step();
+    EXPECT_TRUE(e.quit);
+    EXPECT_EQ(runs, before + 1);
+    e.quit = false;
+    e.removeTurnStep(id);
+}
+
 // At rest no frame is a deadline: the pump sleeps until the next timer or paced turn step comes
 // due, or until it is woken, however long that is. A frame asked for still bounds the rest, and
 // a step without a pace of its own is looked at every idle frame period.
