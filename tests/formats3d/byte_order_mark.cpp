@@ -8,45 +8,22 @@
 #include <vector>
 
 #include "formats3d/obj/OBJMaterial.h"
-#include "formats3d/obj/OBJimport.h"
 #include "formats3d/stl/import3D.h"
+#include "tests/formats3d/ObjTestSupport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 const std::string kMark = "\xEF\xBB\xBF";
 
-struct ObjResult {
-    SR3DmeshPool pool;
-    bbox3d box;
-    std::vector<snapPoint> snaps;
-    std::vector<std::string> errors;
-    int code = 0;
-    bool nothingRead = false;
-    bool readToEnd = false;
-};
-
 // Reads the OBJ text from a file or as text, with blocks of at least `smallestBlock` bytes (0: the
 // plain reading); its material library lies beside it.
-void readObj(const std::string& text, bool fromFile, size_t smallestBlock, ObjResult& out)
+void readObj(const std::string& text, bool fromFile, size_t smallestBlock, objtest::Result& out)
 {
     t3dtest::TempDir dir;
     dir.write("model.obj", text);
     dir.write("model.mtl", kMark + "newmtl red\nKd 1 0 0\n");
-    OBJsetSmallestBlock(smallestBlock);
-    try {
-        if (fromFile)
-            OBJimport(&out.pool, dir.path(), "model.obj", 0xff445566, false, out.box, &out.readToEnd, out.snaps,
-                      out.errors, nullptr, nullptr);
-        else
-            out.readToEnd = OBJimportText(&out.pool, dir.path(), text, 0xff445566, false, out.box, out.snaps,
-                                          out.errors);
-    } catch (int code) {
-        out.code = code;
-    } catch (const OBJnothingRead&) {
-        out.nothingRead = true;
-    }
-    OBJsetSmallestBlock(0);
+    objtest::read(dir, false, smallestBlock, out, fromFile ? nullptr : &text);
 }
 
 std::string stlBinary(const std::string& head, const std::vector<float>& corners)
@@ -90,7 +67,7 @@ TEST(formats3d_byte_order_mark, anObjFileAndItsLibraryReadAsWithoutIt)
             for (const size_t smallestBlock : { size_t(0), size_t(64) }) {
                 SCOPED_TRACE(file.substr(0, 6) + (fromFile ? " from a file" : " as text") + ", blocks of "
                              + std::to_string(smallestBlock));
-                ObjResult plain, marked;
+                objtest::Result plain, marked;
                 readObj(file, fromFile, smallestBlock, plain);
                 readObj(kMark + file, fromFile, smallestBlock, marked);
                 ASSERT_EQ(plain.code, 0);
