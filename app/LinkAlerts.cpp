@@ -2,11 +2,8 @@
 
 #include "core/futils.h"
 #include "graphics/AlertSink.h"
-#include "sui/Clock.h"
 #include "sui/Engine.h"
 #include "sui/Lang.h"
-
-#include <SDL2/SDL_events.h>
 
 #include <mutex>
 #include <optional>
@@ -29,12 +26,7 @@ void queue(platform::OpenFailure failure)
             pending = failure;
     }
     // The main loop may be resting: an event of its own wakes it for the alert.
-    if (sui::Engine::wakeEventType != 0) {
-        SDL_Event wake {};
-        wake.type = sui::Engine::wakeEventType;
-        SDL_PushEvent(&wake);
-        sui::SystemClock::endRest();
-    }
+    sui::Engine::wakeFromOtherThread();
 }
 
 void showPending()

@@ -591,7 +591,13 @@ void CloudIndex::Sets::tally(const CloudEntry& e, bool added)
             return;
         at = tallies.emplace(std::string(key), FolderTally {}).first;
     }
-    FolderTally& counts = at->second;
+    count(at->second, e, added);
+    if (at->second.files == 0 && at->second.folders == 0)
+        tallies.erase(at);
+}
+
+void CloudIndex::Sets::count(FolderTally& counts, const CloudEntry& e, bool added)
+{
     if (!e.IsFolderPlaceholder()) {
         if (added)
             ++counts.files;
@@ -603,8 +609,6 @@ void CloudIndex::Sets::tally(const CloudEntry& e, bool added)
     } else if (counts.folders-- == 2) {
         --irregular;
     }
-    if (counts.files == 0 && counts.folders == 0)
-        tallies.erase(at);
 }
 
 void CloudIndex::Sets::tallyAdded(const CloudEntry& e, TallyRun& run)
@@ -621,10 +625,7 @@ void CloudIndex::Sets::tallyAdded(const CloudEntry& e, TallyRun& run)
         run.at = &at->second;
         run.key = key;
     }
-    if (!e.IsFolderPlaceholder())
-        ++run.at->files;
-    else if (++run.at->folders == 2)
-        ++irregular;
+    count(*run.at, e, true);
 }
 
 void CloudIndex::eraseById(const std::string& id)

@@ -154,6 +154,8 @@ private:
         // Erases the element at e's place, when there is one.
         void erasePath(const std::shared_ptr<CloudEntry>& e);
         void tally(const CloudEntry& e, bool added);
+        // Counts e in or out of its folder's tally; a second folder of one path is irregular.
+        void count(FolderTally& counts, const CloudEntry& e, bool added);
         // The same for entries added in path order, those of one folder one after the other:
         // the run remembers the last folder's tally. An entry of the run must stay in the set.
         struct TallyRun {
@@ -186,7 +188,7 @@ private:
     std::string text;
     bool dirty { false };
     uint64_t revision { 0 };
-    mutable uint64_t listingLooks { 0 };
+    uint64_t listingLooks { 0 };
     CloudRootEntry rootEntry;
     std::shared_ptr<CloudRootEntry> root;
 };

@@ -52,9 +52,10 @@ public:
     static std::vector<std::size_t> lineStarts(const platform::MappedFile& file, std::size_t parts);
 
     // The next block: whole lines, each ended by its '\n', but for the text's last line, which may
-    // have none. A UTF-8 byte order mark before the text's first line is left out. A line longer than a block comes whole in a block of its own. False at the end of
-    // the text, or where the file can no longer be read. The buffer is allocated on the first
-    // call, so that a reader's own error handling sees std::bad_alloc.
+    // have none. A UTF-8 byte order mark before the text's first line is left out. A line longer
+    // than a block comes whole in a block of its own. False at the end of the text, or where the
+    // file can no longer be read. The buffer is allocated on the first call, so that a reader's
+    // own error handling sees std::bad_alloc.
     bool next(std::string_view& block);
 
     // Back to the first block.
