@@ -1357,8 +1357,11 @@ TEST_F(sui_engine, timerFromAnotherThreadFiresOnTimeWhileTheLoopRests)
     EXPECT_GE(firedAt - addedAt, 200u) << "fired early";
     // Late by a whole rest would mean the wake was missed; the bound is loose for a loaded machine.
     EXPECT_LT(g_lateness, 5000u);
-    // The rest before the timer, the wake, the rest until it is due and its pass.
-    EXPECT_LE(engine().passesMade - passesBefore, 4u);
+    // The rest before the timer, the wake, the rest until it is due and its pass; and one pass
+    // more when the worker, held up on a crowded machine between queueing its wake and telling the
+    // rest, tells it only once the loop has taken the wake and rests again. A loop that turned
+    // while resting would make a pass or more for every frame period of the timer's 200 ms.
+    EXPECT_LE(engine().passesMade - passesBefore, 5u);
 }
 
 TEST_F(sui_engine, uiFileScreenDrawsAndIsSavedAsScreenshot)
